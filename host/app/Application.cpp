@@ -1,0 +1,68 @@
+#include "app/Application.h"
+
+#include <QApplication>
+
+#include "app/AppSchemeHandler.h"
+#include "app/AppScheme.h"
+#include "app/ConfigurationFile.h"
+#include "app/CoreCommands.h"
+#include "app/MainWindow.h"
+#include "app/PageView.h"
+#include "captions/CaptionState.h"
+#include "log/DiagnosticLog.h"
+#include "media/MpvState.h"
+
+namespace tavio::app {
+
+Application::Application()
+    : mpvState_(std::make_shared<media::MpvState>()),
+      captionState_(std::make_shared<captions::CaptionState>()) {
+  registerCommands();
+}
+
+Application::~Application() = default;
+
+void Application::registerCommands() {
+  registerCoreCommands(dispatcher_);
+  // Each subsystem registers its own commands here.
+}
+
+void Application::start() {
+  // A named profile keeps the settings store (localStorage) on disk across runs.
+  profile_ = new QWebEngineProfile(QStringLiteral("tavio"), this);
+  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile_->installUrlSchemeHandler(
+      AppScheme::kScheme, new AppSchemeHandler(ConfigurationFile::asScript(ConfigurationFile::load()), this));
+
+  auto* view = new PageView(*profile_, dispatcher_, events_);
+  mainWindow_ = std::make_unique<MainWindow>(view);
+  connect(mainWindow_.get(), &MainWindow::geometryChanged, this, &Application::onMainGeometryChanged);
+  connect(mainWindow_.get(), &MainWindow::closeRequested, this, &Application::onMainCloseRequested);
+  connect(mainWindow_.get(), &MainWindow::focusGained, this, &Application::onFocusGained);
+  connect(mainWindow_.get(), &MainWindow::focusLost, this, &Application::onFocusLost);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::runExitHandler);
+
+  view->showPage(QStringLiteral("auth"));
+  mainWindow_->show();
+}
+
+void Application::onMainGeometryChanged() {
+  // The video child follows the client area, then the controls window follows the main window.
+}
+
+void Application::onMainCloseRequested() {
+  // The controls window closes with the main window.
+  runExitHandler();
+  QCoreApplication::exit(0);
+}
+
+void Application::onFocusGained() {}
+
+void Application::onFocusLost() {}
+
+void Application::runExitHandler() {
+  mpvState_->stopEngine();
+  log::DiagnosticLog::write("[exit] mpv stopped on app exit");
+}
+
+}  // namespace tavio::app

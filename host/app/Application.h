@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+#include "bridge/CommandDispatcher.h"
+#include "bridge/EventHub.h"
+
+namespace tavio::media {
+class MpvState;
+}
+namespace tavio::captions {
+class CaptionState;
+}
+
+namespace tavio::app {
+
+class MainWindow;
+
+// Owns everything the host keeps for the whole run: the shared engine and sidecar state, the
+// command dispatcher, the event hub, the web profile and the windows. Lives on the main thread
+// from start-up to the end of the event loop.
+class Application : public QObject {
+  Q_OBJECT
+ public:
+  Application();
+  ~Application() override;
+
+  // Main thread: creates the main window on page `auth` and shows it.
+  void start();
+
+  bridge::CommandDispatcher& dispatcher() { return dispatcher_; }
+  bridge::EventHub& events() { return events_; }
+
+ private:
+  void registerCommands();
+  void onMainGeometryChanged();
+  void onMainCloseRequested();
+  void onFocusGained();
+  void onFocusLost();
+  // Runs for the exit request and again for the final exit.
+  void runExitHandler();
+
+  std::shared_ptr<media::MpvState> mpvState_;
+  std::shared_ptr<captions::CaptionState> captionState_;
+  bridge::EventHub events_;
+  bridge::CommandDispatcher dispatcher_;
+  QWebEngineProfile* profile_ = nullptr;
+  std::unique_ptr<MainWindow> mainWindow_;
+};
+
+}  // namespace tavio::app

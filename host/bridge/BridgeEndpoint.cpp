@@ -1,0 +1,39 @@
+#include "bridge/BridgeEndpoint.h"
+
+#include <QJsonDocument>
+
+#include "bridge/CommandDispatcher.h"
+#include "bridge/EventHub.h"
+
+namespace tavio::bridge {
+
+BridgeEndpoint::BridgeEndpoint(CommandDispatcher& dispatcher, EventHub& hub,
+                               std::function<bool()> isTrustedPage, QObject* parent)
+    : QObject(parent), dispatcher_(dispatcher), hub_(hub), isTrustedPage_(std::move(isTrustedPage)) {
+  connect(&hub_, &EventHub::eventRaised, this, [this](const QString& name, const QString& payload) {
+    if (isTrustedPage_()) emit hostEvent(name, payload);
+  });
+}
+
+QFuture<QString> BridgeEndpoint::call(const QString& name, const QString& argumentsJson) {
+  if (!isTrustedPage_()) {
+    return QtFuture::makeReadyFuture(CommandDispatcher::envelope(
+        CommandResult::failure(QStringLiteral("host commands are only for the application's pages"))));
+  }
+  return dispatcher_.dispatch(name, argumentsJson);
+}
+
+void BridgeEndpoint::emitEvent(const QString& name, const QString& payloadJson) {
+  if (!isTrustedPage_() || name.isEmpty()) return;
+  // The payload must be JSON; an empty text means no payload.
+  if (payloadJson.isEmpty()) {
+    hub_.emitEventJson(name, QStringLiteral("null"));
+    return;
+  }
+  QJsonParseError error{};
+  QJsonDocument::fromJson(("[" + payloadJson + "]").toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError) return;
+  hub_.emitEventJson(name, payloadJson);
+}
+
+}  // namespace tavio::bridge

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace tavio::bridge {
+
+class CommandDispatcher;
+class EventHub;
+
+// The object one page sees as its host (registered in that page's web channel). Calls from a
+// page that is not one of the application's own pages are refused.
+class BridgeEndpoint : public QObject {
+  Q_OBJECT
+ public:
+  // GUI thread. The dispatcher and hub outlive every endpoint; isTrustedPage tells whether the
+  // page currently shown is one of the application's own.
+  BridgeEndpoint(CommandDispatcher& dispatcher, EventHub& hub, std::function<bool()> isTrustedPage,
+                 QObject* parent = nullptr);
+
+  // Called by the page: command name and JSON object text of its arguments; answers the
+  // envelope JSON text when the command ends.
+  Q_INVOKABLE QFuture<QString> call(const QString& name, const QString& argumentsJson);
+
+  // Called by the page: relays a page event unchanged to every page of every window.
+  Q_INVOKABLE void emitEvent(const QString& name, const QString& payloadJson);
+
+ signals:
+  void hostEvent(const QString& name, const QString& payloadJson);
+
+ private:
+  CommandDispatcher& dispatcher_;
+  EventHub& hub_;
+  std::function<bool()> isTrustedPage_;
+};
+
+}  // namespace tavio::bridge

@@ -1,0 +1,64 @@
+#include "bridge/CommandDispatcher.h"
+
+#include <QJsonDocument>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <stdexcept>
+
+#include "bridge/ArgumentReader.h"
+
+namespace tavio::bridge {
+
+CommandDispatcher::CommandDispatcher(const ProtocolDeclaration& declaration, QThreadPool* pool)
+    : declaration_(declaration), pool_(pool) {}
+
+void CommandDispatcher::registerHandler(const QString& name, CommandHandler handler) {
+  if (!declaration_.command(name)) {
+    throw std::logic_error("handler for undeclared command " + name.toStdString());
+  }
+  handlers_[name] = std::move(handler);
+}
+
+QString CommandDispatcher::envelope(const CommandResult& result) {
+  QJsonObject object;
+  object.insert("ok", result.ok);
+  if (result.ok) {
+    object.insert("result", result.value);
+  } else {
+    object.insert("error", result.error);
+  }
+  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+CommandResult CommandDispatcher::dispatchNow(const QString& name, const QJsonObject& args) {
+  const CommandDeclaration* command = declaration_.command(name);
+  if (!command) return CommandResult::failure(QStringLiteral("unknown command: %1").arg(name));
+  if (auto refusal = ArgumentReader::check(*command, args)) return CommandResult::failure(*refusal);
+  const auto handler = handlers_.find(name);
+  if (handler == handlers_.end()) {
+    return CommandResult::failure(QStringLiteral("%1 is not available in this build").arg(name));
+  }
+  return handler->second(args);
+}
+
+QFuture<QString> CommandDispatcher::dispatch(const QString& name, const QString& argumentsJson) {
+  QJsonParseError parseError{};
+  const QJsonDocument document = QJsonDocument::fromJson(argumentsJson.toUtf8(), &parseError);
+  if (!argumentsJson.isEmpty() && (parseError.error != QJsonParseError::NoError ||
+                                   !document.isObject())) {
+    return QtFuture::makeReadyFuture(envelope(CommandResult::failure(
+        QStringLiteral("command %1: arguments must be a JSON object").arg(name))));
+  }
+  const QJsonObject args = document.object();
+  const CommandDeclaration* command = declaration_.command(name);
+  const auto handler = handlers_.find(name);
+  // Refusals and gui-thread commands answer at once; only real pool work leaves this thread.
+  if (!command || command->thread == CommandThread::Gui || handler == handlers_.end() ||
+      ArgumentReader::check(*command, args)) {
+    return QtFuture::makeReadyFuture(envelope(dispatchNow(name, args)));
+  }
+  CommandHandler work = handler->second;
+  return QtConcurrent::run(pool_, [work, args] { return envelope(work(args)); });
+}
+
+}  // namespace tavio::bridge

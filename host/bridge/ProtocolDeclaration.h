@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+namespace tavio::bridge {
+
+enum class ArgumentType { String, Number, Integer, Integer32, Bool };
+
+struct ArgumentDeclaration {
+  QString name;
+  ArgumentType type = ArgumentType::String;
+  bool optional = false;  // absent or null reads as "not given"
+};
+
+// Where a command's handler runs: on the GUI thread (quick commands, window and engine
+// commands) or on the worker pool (transfers), answering when it ends.
+enum class CommandThread { Gui, Pool };
+
+struct CommandDeclaration {
+  QString name;
+  std::vector<ArgumentDeclaration> arguments;
+  CommandThread thread = CommandThread::Gui;
+};
+
+// The command and event declaration compiled into the host from protocol/protocol.json (the
+// same file the pages' typed client is generated from).
+class ProtocolDeclaration {
+ public:
+  // Any thread after first use; the table is parsed once and never changes.
+  static const ProtocolDeclaration& instance();
+
+  // Builds a declaration from JSON text (tests use their own tables).
+  static ProtocolDeclaration fromJson(const QByteArray& json);
+
+  const CommandDeclaration* command(const QString& name) const;
+  const std::map<QString, CommandDeclaration>& commands() const { return commands_; }
+
+ private:
+  std::map<QString, CommandDeclaration> commands_;
+};
+
+}  // namespace tavio::bridge

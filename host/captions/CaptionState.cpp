@@ -1,0 +1,7 @@
+#include "captions/CaptionState.h"
+
+namespace tavio::captions {
+
+void CaptionState::stopSidecar() { std::lock_guard lock(mutex_); }
+
+}  // namespace tavio::captions

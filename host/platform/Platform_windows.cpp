@@ -1,0 +1,11 @@
+#include "platform/Platform.h"
+
+#include <QWidget>
+
+namespace tavio::platform {
+
+void prepareWebEngineEnvironment() {}
+
+void keepOutOfTaskbar(QWidget& window) { window.setWindowFlag(Qt::Tool, true); }
+
+}  // namespace tavio::platform

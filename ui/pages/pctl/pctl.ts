@@ -1,0 +1,3 @@
+import { startPage } from '../../src/host/pageStart';
+
+startPage('pctl');
