@@ -1,0 +1,87 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { launchApp, type RunningApp } from './support/app';
+
+type HostWindow = Window & {
+  tavio: {
+    host: {
+      invoke(name: string, args?: unknown): Promise<unknown>;
+      listen(name: string, callback: (payload: unknown) => void): () => void;
+      emit(name: string, payload: unknown): Promise<void>;
+    };
+  };
+};
+
+let app: RunningApp | undefined;
+afterEach(async () => {
+  await app?.kill();
+  app = undefined;
+});
+
+describe('application start, bridge and shutdown', () => {
+  it('opens on the account screen, lands on the provider screen and answers host commands', async () => {
+    app = await launchApp();
+    const page = await app.page('index');
+    const answers = await page.evaluate(async () => {
+      const host = (window as unknown as HostWindow).tavio.host;
+      const attempt = (name: string, args?: unknown) =>
+        host.invoke(name, args).then(
+          (result) => ({ result }),
+          (error: Error) => ({ error: error.message }),
+        );
+      return {
+        version: await attempt('app_version'),
+        testBuild: await attempt('is_test_build'),
+        startAtText: await attempt('mpv_load', { url: 'http://127.0.0.1:1/x', startAt: '10' }),
+        fractionalFrom: await attempt('fetch_epg', { url: 'http://127.0.0.1:1/g', fromTs: 1.5, toTs: 2 }),
+        missing: await attempt('fetch_text', {}),
+        unknown: await attempt('no_such_command'),
+        ftp: await attempt('fetch_text', { url: ' ftp://127.0.0.1/list.m3u ' }),
+        logged: await attempt('app_log', { line: '[ui] hello from the page', extra: true }),
+      };
+    });
+    expect(answers.version).toEqual({ result: '1.16.3' });
+    expect(answers.testBuild).toEqual({ result: false });
+    expect(answers.startAtText).toEqual({ error: 'command mpv_load: argument startAt must be a number' });
+    expect(answers.fractionalFrom).toEqual({ error: 'command fetch_epg: argument fromTs must be an integer' });
+    expect(answers.missing).toEqual({ error: 'command fetch_text: missing required argument url' });
+    expect(answers.unknown).toEqual({ error: 'unknown command: no_such_command' });
+    expect(answers.ftp).toEqual({ error: 'Invalid URL' });
+    expect(answers.logged).toEqual({ result: null });
+    expect(app.log()).toMatch(/^\d\d:\d\d:\d\d\.\d{3} \[ui\] hello from the page$/m);
+  });
+
+  it('relays page events through the host and keeps pages under a strict content policy', async () => {
+    app = await launchApp();
+    const page = await app.page('index');
+    const outcome = await page.evaluate(async () => {
+      const host = (window as unknown as HostWindow).tavio.host;
+      const heard = new Promise((resolve) => host.listen('pctl:switchep', resolve));
+      await host.emit('pctl:switchep', { url: 'http://h/s.mkv', name: 'Pilot', id: '7', ext: 'mkv' });
+      let evalAllowed = true;
+      try {
+        (0, eval)('1');
+      } catch {
+        evalAllowed = false;
+      }
+      return { payload: await heard, evalAllowed };
+    });
+    expect(outcome.payload).toEqual({ url: 'http://h/s.mkv', name: 'Pilot', id: '7', ext: 'mkv' });
+    expect(outcome.evalAllowed).toBe(false);
+  });
+
+  it('keeps the settings store across a restart and logs start and exit', async () => {
+    app = await launchApp();
+    let page = await app.page('index');
+    await page.evaluate(() => window.localStorage.setItem('iptv_view', 'table'));
+    const { home, tmp } = app;
+    expect(await app.closeMainWindow()).toBe(0);
+    const firstRun = app.log();
+    expect(firstRun).toContain('==================== app session start ====================');
+    expect(firstRun.match(/\[exit\] mpv stopped on app exit/g)?.length ?? 0).toBeGreaterThanOrEqual(2);
+
+    app = await launchApp({ home, tmp });
+    page = await app.page('index');
+    expect(await page.evaluate(() => window.localStorage.getItem('iptv_view'))).toBe('table');
+    expect(app.log().match(/app session start/g)?.length).toBe(2);
+  });
+});
