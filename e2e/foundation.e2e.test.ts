@@ -59,6 +59,7 @@ describe('application start, bridge and shutdown', () => {
       await host.emit('pctl:switchep', { url: 'http://h/s.mkv', name: 'Pilot', id: '7', ext: 'mkv' });
       let evalAllowed = true;
       try {
+        // eslint-disable-next-line no-eval -- the page's content policy must refuse this
         (0, eval)('1');
       } catch {
         evalAllowed = false;

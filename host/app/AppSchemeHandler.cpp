@@ -45,8 +45,9 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   if (name == QLatin1String("tavio-config.js")) {
     body = configurationScript_;
   } else {
-    QFile file(name == QLatin1String("qwebchannel.js") ? QStringLiteral(":/qtwebchannel/qwebchannel.js")
-                                                       : QStringLiteral(":/ui/") + name);
+    QFile file(name == QLatin1String("qwebchannel.js")
+                   ? QStringLiteral(":/qtwebchannel/qwebchannel.js")
+                   : QStringLiteral(":/ui/") + name);
     if (!file.open(QIODevice::ReadOnly)) {
       job->fail(QWebEngineUrlRequestJob::UrlNotFound);
       return;

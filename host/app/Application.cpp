@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "app/AppSchemeHandler.h"
 #include "app/AppScheme.h"
+#include "app/AppSchemeHandler.h"
 #include "app/ConfigurationFile.h"
 #include "app/CoreCommands.h"
 #include "app/MainWindow.h"
@@ -32,11 +32,13 @@ void Application::start() {
   profile_ = new QWebEngineProfile(QStringLiteral("tavio"), this);
   profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   profile_->installUrlSchemeHandler(
-      AppScheme::kScheme, new AppSchemeHandler(ConfigurationFile::asScript(ConfigurationFile::load()), this));
+      AppScheme::kScheme,
+      new AppSchemeHandler(ConfigurationFile::asScript(ConfigurationFile::load()), this));
 
   auto* view = new PageView(*profile_, dispatcher_, events_);
   mainWindow_ = std::make_unique<MainWindow>(view);
-  connect(mainWindow_.get(), &MainWindow::geometryChanged, this, &Application::onMainGeometryChanged);
+  connect(mainWindow_.get(), &MainWindow::geometryChanged, this,
+          &Application::onMainGeometryChanged);
   connect(mainWindow_.get(), &MainWindow::closeRequested, this, &Application::onMainCloseRequested);
   connect(mainWindow_.get(), &MainWindow::focusGained, this, &Application::onFocusGained);
   connect(mainWindow_.get(), &MainWindow::focusLost, this, &Application::onFocusLost);

@@ -10,30 +10,39 @@ namespace {
 bool isInteger(const QJsonValue& value) {
   if (!value.isDouble()) return false;
   const double number = value.toDouble();
-  return std::isfinite(number) && std::trunc(number) == number && number >= -9223372036854775808.0 &&
-         number < 9223372036854775808.0;
+  return std::isfinite(number) && std::trunc(number) == number &&
+         number >= -9223372036854775808.0 && number < 9223372036854775808.0;
 }
 
 bool matches(const QJsonValue& value, ArgumentType type) {
   switch (type) {
-    case ArgumentType::String: return value.isString();
-    case ArgumentType::Number: return value.isDouble();
-    case ArgumentType::Integer: return isInteger(value);
+    case ArgumentType::String:
+      return value.isString();
+    case ArgumentType::Number:
+      return value.isDouble();
+    case ArgumentType::Integer:
+      return isInteger(value);
     case ArgumentType::Integer32:
       return isInteger(value) && value.toDouble() >= std::numeric_limits<std::int32_t>::min() &&
              value.toDouble() <= std::numeric_limits<std::int32_t>::max();
-    case ArgumentType::Bool: return value.isBool();
+    case ArgumentType::Bool:
+      return value.isBool();
   }
   return false;
 }
 
 const char* describe(ArgumentType type) {
   switch (type) {
-    case ArgumentType::String: return "a string";
-    case ArgumentType::Number: return "a number";
-    case ArgumentType::Integer: return "an integer";
-    case ArgumentType::Integer32: return "a 32-bit integer";
-    case ArgumentType::Bool: return "true or false";
+    case ArgumentType::String:
+      return "a string";
+    case ArgumentType::Number:
+      return "a number";
+    case ArgumentType::Integer:
+      return "an integer";
+    case ArgumentType::Integer32:
+      return "a 32-bit integer";
+    case ArgumentType::Bool:
+      return "true or false";
   }
   return "?";
 }

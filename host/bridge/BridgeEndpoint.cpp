@@ -9,7 +9,10 @@ namespace tavio::bridge {
 
 BridgeEndpoint::BridgeEndpoint(CommandDispatcher& dispatcher, EventHub& hub,
                                std::function<bool()> isTrustedPage, QObject* parent)
-    : QObject(parent), dispatcher_(dispatcher), hub_(hub), isTrustedPage_(std::move(isTrustedPage)) {
+    : QObject(parent),
+      dispatcher_(dispatcher),
+      hub_(hub),
+      isTrustedPage_(std::move(isTrustedPage)) {
   connect(&hub_, &EventHub::eventRaised, this, [this](const QString& name, const QString& payload) {
     if (isTrustedPage_()) emit hostEvent(name, payload);
   });
@@ -17,8 +20,8 @@ BridgeEndpoint::BridgeEndpoint(CommandDispatcher& dispatcher, EventHub& hub,
 
 QFuture<QString> BridgeEndpoint::call(const QString& name, const QString& argumentsJson) {
   if (!isTrustedPage_()) {
-    return QtFuture::makeReadyFuture(CommandDispatcher::envelope(
-        CommandResult::failure(QStringLiteral("host commands are only for the application's pages"))));
+    return QtFuture::makeReadyFuture(CommandDispatcher::envelope(CommandResult::failure(
+        QStringLiteral("host commands are only for the application's pages"))));
   }
   return dispatcher_.dispatch(name, argumentsJson);
 }

@@ -44,8 +44,8 @@ CommandResult CommandDispatcher::dispatchNow(const QString& name, const QJsonObj
 QFuture<QString> CommandDispatcher::dispatch(const QString& name, const QString& argumentsJson) {
   QJsonParseError parseError{};
   const QJsonDocument document = QJsonDocument::fromJson(argumentsJson.toUtf8(), &parseError);
-  if (!argumentsJson.isEmpty() && (parseError.error != QJsonParseError::NoError ||
-                                   !document.isObject())) {
+  if (!argumentsJson.isEmpty() &&
+      (parseError.error != QJsonParseError::NoError || !document.isObject())) {
     return QtFuture::makeReadyFuture(envelope(CommandResult::failure(
         QStringLiteral("command %1: arguments must be a JSON object").arg(name))));
   }

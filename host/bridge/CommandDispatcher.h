@@ -20,8 +20,9 @@ using CommandHandler = std::function<CommandResult(const QJsonObject& args)>;
 // not registered a handler say they are not available in this build.
 class CommandDispatcher {
  public:
-  explicit CommandDispatcher(const ProtocolDeclaration& declaration = ProtocolDeclaration::instance(),
-                             QThreadPool* pool = QThreadPool::globalInstance());
+  explicit CommandDispatcher(
+      const ProtocolDeclaration& declaration = ProtocolDeclaration::instance(),
+      QThreadPool* pool = QThreadPool::globalInstance());
 
   // GUI thread, at start-up. A name missing from the declaration is a programming error.
   void registerHandler(const QString& name, CommandHandler handler);

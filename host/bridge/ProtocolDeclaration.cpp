@@ -32,9 +32,10 @@ ProtocolDeclaration ProtocolDeclaration::fromJson(const QByteArray& json) {
         object.value("thread").toString() == "pool" ? CommandThread::Pool : CommandThread::Gui;
     for (const QJsonValue& argument : object.value("args").toArray()) {
       const QJsonObject argumentObject = argument.toObject();
-      command.arguments.push_back(ArgumentDeclaration{
-          argumentObject.value("name").toString(), parseType(argumentObject.value("type").toString()),
-          argumentObject.value("optional").toBool(false)});
+      command.arguments.push_back(
+          ArgumentDeclaration{argumentObject.value("name").toString(),
+                              parseType(argumentObject.value("type").toString()),
+                              argumentObject.value("optional").toBool(false)});
     }
     declaration.commands_[command.name] = std::move(command);
   }

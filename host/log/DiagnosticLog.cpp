@@ -41,8 +41,7 @@ const std::filesystem::path& DiagnosticLog::directory() {
 
 void DiagnosticLog::write(std::string_view text) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto epochMilliseconds =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  const auto epochMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
   const std::string line = formatLine(epochMilliseconds, LogRedaction::redact(text));
 
   std::fwrite(line.data(), 1, line.size(), stdout);

@@ -23,8 +23,7 @@ std::string LogRedaction::redact(std::string_view text) {
 
   static const std::regex pathForm(R"((/(?:live|movie|series|timeshift)/)[^/\s?#]+/[^/\s?#]+/)",
                                    std::regex::icase);
-  static const std::regex queryForm(R"(([?&](?:username|password)=)[^&#\s"']*)",
-                                    std::regex::icase);
+  static const std::regex queryForm(R"(([?&](?:username|password)=)[^&#\s"']*)", std::regex::icase);
   static const std::regex userInfo(R"((://)[^/\s@"']+@)");
   result = std::regex_replace(result, pathForm, "$1***/***/");
   result = std::regex_replace(result, queryForm, "$1***");

@@ -65,8 +65,7 @@ int CurlTransfer::run(const std::string& url, std::string* errorText) {
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, settings_.failOnHttpError ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_TIMEOUT, settings_.timeoutSeconds);
   if (settings_.maxBytes > 0) {
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(settings_.maxBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxBytes));
   }
   curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr);  // bytes exactly as served

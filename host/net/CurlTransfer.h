@@ -8,11 +8,11 @@ namespace tavio::net {
 
 // Settings of one transfer, matching the command-line tool's options the host has always used.
 struct TransferSettings {
-  long timeoutSeconds = 30;               // --max-time, redirects included
-  std::int64_t maxBytes = 104857600;      // --max-filesize, also enforced while streaming
-  bool failOnHttpError = true;            // --fail
-  bool followRedirects = true;            // -L
-  bool headersOnly = false;               // probe: no body (HEAD-like)
+  long timeoutSeconds = 30;           // --max-time, redirects included
+  std::int64_t maxBytes = 104857600;  // --max-filesize, also enforced while streaming
+  bool failOnHttpError = true;        // --fail
+  bool followRedirects = true;        // -L
+  bool headersOnly = false;           // probe: no body (HEAD-like)
 };
 
 // The User-Agent every host transfer sends.

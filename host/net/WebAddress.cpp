@@ -9,8 +9,8 @@ namespace {
 bool isUnicodeWhiteSpace(std::uint32_t codePoint) {
   return (codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x20 || codePoint == 0x85 ||
          codePoint == 0xA0 || codePoint == 0x1680 || (codePoint >= 0x2000 && codePoint <= 0x200A) ||
-         codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0x202F ||
-         codePoint == 0x205F || codePoint == 0x3000;
+         codePoint == 0x2028 || codePoint == 0x2029 || codePoint == 0x202F || codePoint == 0x205F ||
+         codePoint == 0x3000;
 }
 
 // Length in bytes of the UTF-8 sequence starting with this lead byte (1 for invalid bytes, so

@@ -24,7 +24,7 @@ struct HttpResponse {
 
 struct HttpRequest {
   std::string method;
-  std::string target;  // path with query
+  std::string target;                          // path with query
   std::map<std::string, std::string> headers;  // names lower-cased
 };
 

@@ -18,7 +18,7 @@ for (const command of protocol.commands) {
   const args = command.args
     .map((arg) => `${arg.name}${arg.optional ? '?' : ''}: ${scalar[arg.type]}${arg.optional ? ' | null' : ''}`)
     .join('; ');
-  const argsType = args ? `{ ${args} }` : "Record<string, never>";
+  const argsType = args ? `{ ${args} }` : 'Record<string, never>';
   lines.push(`  ${command.name}: { args: ${argsType}; result: ${resultType(command.result)} };`);
 }
 lines.push('}', '', 'export interface HostEvents {');

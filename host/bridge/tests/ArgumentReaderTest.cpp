@@ -1,7 +1,7 @@
 #include "bridge/ArgumentReader.h"
 
-#include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <QJsonDocument>
 
 #include "bridge/ProtocolDeclaration.h"
 
@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"mpv_load", R"({"url":"http://a","startAt":"10"})",
                      "command mpv_load: argument startAt must be a number"},
         ArgumentCase{"mpv_load", R"({})", "command mpv_load: missing required argument url"},
-        ArgumentCase{"mpv_load", R"({"url":null})", "command mpv_load: missing required argument url"},
+        ArgumentCase{"mpv_load", R"({"url":null})",
+                     "command mpv_load: missing required argument url"},
         ArgumentCase{"fetch_epg", R"({"url":"u","fromTs":1,"toTs":9007199254740992})", nullptr},
         ArgumentCase{"fetch_epg", R"({"url":"u","fromTs":1.5,"toTs":2})",
                      "command fetch_epg: argument fromTs must be an integer"},

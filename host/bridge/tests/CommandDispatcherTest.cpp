@@ -1,10 +1,10 @@
 #include "bridge/CommandDispatcher.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace tavio::bridge {
 namespace {
@@ -24,7 +24,8 @@ TEST(CommandDispatcherTest, AnswersEnvelopesAndRefusals) {
 
   EXPECT_EQ(envelopeOf(dispatcher.dispatch("mpv_load", R"({"url":"u"})")),
             QJsonObject({{"ok", true}, {"result", 0}}));
-  const QJsonObject refused = envelopeOf(dispatcher.dispatch("mpv_load", R"({"url":"u","startAt":"10"})"));
+  const QJsonObject refused =
+      envelopeOf(dispatcher.dispatch("mpv_load", R"({"url":"u","startAt":"10"})"));
   EXPECT_FALSE(refused.value("ok").toBool());
   EXPECT_EQ(calls, 1);  // the handler never ran for the refused call
 
@@ -47,7 +48,8 @@ TEST(CommandDispatcherTest, PoolCommandsRunOffTheCallingThread) {
   dispatcher.registerHandler("app_version", [caller](const QJsonObject&) {
     return CommandResult::success(QThread::currentThread() == caller);
   });
-  EXPECT_TRUE(envelopeOf(dispatcher.dispatch("fetch_text", R"({"url":"x"})")).value("result").toBool());
+  EXPECT_TRUE(
+      envelopeOf(dispatcher.dispatch("fetch_text", R"({"url":"x"})")).value("result").toBool());
   EXPECT_TRUE(envelopeOf(dispatcher.dispatch("app_version", "{}")).value("result").toBool());
 }
 

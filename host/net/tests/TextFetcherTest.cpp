@@ -66,7 +66,8 @@ TEST(TextFetcherTest, RefusesOtherSchemesWithoutAnyTransfer) {
   LocalHttpServer server;
   const std::string port = std::to_string(server.port());
   for (const std::string address :
-       {"ftp://127.0.0.1:" + port + "/x", std::string("file:///etc/hostname"), "HTTP://127.0.0.1:" + port}) {
+       {"ftp://127.0.0.1:" + port + "/x", std::string("file:///etc/hostname"),
+        "HTTP://127.0.0.1:" + port}) {
     EXPECT_EQ(TextFetcher::fetch(address).error, "Invalid URL") << address;
   }
   EXPECT_TRUE(server.requestedTargets().empty());

@@ -25,10 +25,7 @@ interface Envelope {
 declare global {
   interface Window {
     qt?: { webChannelTransport: unknown };
-    QWebChannel?: new (
-      transport: unknown,
-      ready: (channel: { objects: { host: HostObject } }) => void,
-    ) => unknown;
+    QWebChannel?: new (transport: unknown, ready: (channel: { objects: { host: HostObject } }) => void) => unknown;
   }
 }
 
@@ -65,7 +62,7 @@ function connect(): Promise<HostObject> {
 function deliver(name: string, payloadJson: string): void {
   const set = listeners.get(name);
   if (!set || set.size === 0) return;
-  let payload: unknown = null;
+  let payload: unknown;
   try {
     payload = payloadJson ? JSON.parse(payloadJson) : null;
   } catch {
