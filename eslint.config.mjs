@@ -2,7 +2,7 @@ import js from '@eslint/js';
 import tseslint from 'typescript-eslint';
 
 export default tseslint.config(
-  { ignores: ['build/**', 'node_modules/**', 'ui/src/host/protocol.generated.ts'] },
+  { ignores: ['build/**', '**/node_modules/**', 'ui/src/host/protocol.generated.ts', '**/.cache/**'] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {

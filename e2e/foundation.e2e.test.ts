@@ -1,3 +1,4 @@
+import { createServer, type Server } from 'node:http';
 import { afterEach, describe, expect, it } from 'vitest';
 import { launchApp, type RunningApp } from './support/app';
 
@@ -12,10 +13,25 @@ type HostWindow = Window & {
 };
 
 let app: RunningApp | undefined;
+let server: Server | undefined;
 afterEach(async () => {
   await app?.kill();
   app = undefined;
+  server?.closeAllConnections();
+  server?.close();
+  server = undefined;
 });
+
+/** A loopback server whose /slow answer takes two seconds. */
+async function startSlowServer(): Promise<number> {
+  server = createServer((request, response) => {
+    const delayMs = request.url === '/slow' ? 2000 : 0;
+    setTimeout(() => response.end(Buffer.from('caf\xe9 body', 'latin1')), delayMs);
+  });
+  await new Promise<void>((listening) => server?.listen(0, '127.0.0.1', listening));
+  const address = server.address();
+  return typeof address === 'object' && address ? address.port : 0;
+}
 
 describe('application start, bridge and shutdown', () => {
   it('opens on the account screen, lands on the provider screen and answers host commands', async () => {
@@ -68,6 +84,29 @@ describe('application start, bridge and shutdown', () => {
     });
     expect(outcome.payload).toEqual({ url: 'http://h/s.mkv', name: 'Pilot', id: '7', ext: 'mkv' });
     expect(outcome.evalAllowed).toBe(false);
+  });
+
+  it('answers other commands while a transfer runs and never leaves its own pages', async () => {
+    const port = await startSlowServer();
+    app = await launchApp();
+    const page = await app.page('index');
+    const timings = await page.evaluate(async (base) => {
+      const host = (window as unknown as HostWindow).tavio.host;
+      const started = performance.now();
+      const slow = host.invoke('fetch_text', { url: `${base}/slow` });
+      await host.invoke('app_version');
+      const quickMs = performance.now() - started;
+      const body = await slow;
+      return { quickMs, body, slowMs: performance.now() - started };
+    }, `http://127.0.0.1:${port}`);
+    expect(timings.body).toBe('caf\ufffd body');
+    expect(timings.quickMs).toBeLessThan(timings.slowMs / 2);
+
+    await page.evaluate((address) => {
+      window.location.href = address;
+    }, `http://127.0.0.1:${port}/`);
+    await new Promise((settle) => setTimeout(settle, 1000));
+    expect(page.url()).toBe('app://tavio/index');
   });
 
   it('keeps the settings store across a restart and logs start and exit', async () => {

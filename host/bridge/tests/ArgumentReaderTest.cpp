@@ -16,6 +16,10 @@ struct ArgumentCase {
   const char* refusal;  // nullptr: accepted
 };
 
+void PrintTo(const ArgumentCase& testCase, std::ostream* out) {
+  *out << testCase.command << " " << testCase.args;
+}
+
 class ArgumentReaderTest : public ::testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentReaderTest, ChecksDeclaredTypes) {

@@ -10,6 +10,8 @@ struct RedactionCase {
   const char* expected;
 };
 
+void PrintTo(const RedactionCase& testCase, std::ostream* out) { *out << testCase.input; }
+
 class LogRedactionTest : public ::testing::TestWithParam<RedactionCase> {};
 
 TEST_P(LogRedactionTest, RemovesCredentials) {
