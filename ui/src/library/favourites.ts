@@ -1,0 +1,103 @@
+// The favourites map (`iptv_favs`): favourite key to a stored item. A show is always kept as a
+// small show record, keyed by its series id, so favouriting an episode favours the whole show.
+import { idText, isRecord, type CatalogueItem } from '../provider/types';
+import { settings, type KeyValueStore } from '../store/store';
+
+export const FAVOURITES_KEY = 'iptv_favs';
+
+export type FavouritesMap = Record<string, CatalogueItem>;
+
+/** Filters of the Favourites section, in the order the category list shows them. */
+export const FAVOURITE_FILTERS: ReadonlyArray<{ id: string; label: string }> = [
+  { id: 'all', label: 'All Favourites' },
+  { id: 'live', label: '📺 Channels' },
+  { id: 'vod', label: '🎬 Movies' },
+  { id: 'series', label: '📁 TV Shows' },
+];
+
+/** `series_id`, else `stream_id`, else `num`, as text; "" when the item has none. */
+export function favKey(item: CatalogueItem): string {
+  return nonEmptyId(item.series_id) || nonEmptyId(item.stream_id) || nonEmptyId(item.num);
+}
+
+export function readFavourites(store: KeyValueStore = settings): FavouritesMap {
+  const map = store.getObject<Record<string, unknown>>(FAVOURITES_KEY);
+  const clean: FavouritesMap = {};
+  for (const key of Object.keys(map)) {
+    const value = map[key];
+    if (isRecord(value)) clean[key] = value as CatalogueItem;
+  }
+  return clean;
+}
+
+export function isFav(item: CatalogueItem, store: KeyValueStore = settings): boolean {
+  const key = favKey(item);
+  return key !== '' && Object.prototype.hasOwnProperty.call(readFavourites(store), key);
+}
+
+/** The record a show is favourited as. */
+export function showRecord(item: CatalogueItem): CatalogueItem {
+  const name = firstText(item.series_name, item.name, item.title);
+  const image = firstText(item.cover, item._cover, item.stream_icon);
+  return {
+    series_id: item.series_id,
+    series_name: name,
+    name,
+    cover: image,
+    stream_icon: image,
+    _section: 'series',
+  };
+}
+
+/**
+ * Adds or removes the item; answers the new state (true when now a favourite). `openSection` is
+ * used when the item carries no `_section`. An item without a key is never a favourite.
+ */
+export function togFav(item: CatalogueItem, openSection: string, store: KeyValueStore = settings): boolean {
+  const key = favKey(item);
+  if (key === '') return false;
+  const map = readFavourites(store);
+  if (Object.prototype.hasOwnProperty.call(map, key)) {
+    delete map[key];
+    store.setJson(FAVOURITES_KEY, map);
+    return false;
+  }
+  const section = typeof item._section === 'string' && item._section !== '' ? item._section : openSection;
+  map[key] = section === 'series' ? showRecord(item) : ({ ...item, _section: section } as CatalogueItem);
+  store.setJson(FAVOURITES_KEY, map);
+  return true;
+}
+
+/** Drops episode-level show favourites of older data; writes only when something went. */
+export function cleanOldFavourites(store: KeyValueStore = settings): void {
+  const map = readFavourites(store);
+  let removed = false;
+  for (const key of Object.keys(map)) {
+    const item = map[key]!;
+    if (item._section === 'series' && key !== idText(item.series_id)) {
+      delete map[key];
+      removed = true;
+    }
+  }
+  if (removed) store.setJson(FAVOURITES_KEY, map);
+}
+
+/**
+ * The favourites of one filter (`all`, `live`, `vod`, `series`) in the map's order: JavaScript
+ * objects already list whole-number keys first, ascending, then the others as added.
+ */
+export function favouritesList(filter: string, store: KeyValueStore = settings): CatalogueItem[] {
+  const items = Object.values(readFavourites(store));
+  return filter === 'all' ? items : items.filter((item) => item._section === filter);
+}
+
+function nonEmptyId(value: unknown): string {
+  return idText(value);
+}
+
+export function firstText(...values: unknown[]): string {
+  for (const value of values) {
+    if (typeof value === 'string' && value !== '') return value;
+  }
+  return '';
+}
