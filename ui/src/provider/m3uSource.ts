@@ -1,0 +1,123 @@
+// Where the active M3U playlist comes from and what a screen shows for sections a playlist cannot
+// fill. The parsed playlist is held for the life of the page; it is never stored (too large).
+import { hasHost, invoke } from '../host/HostClient';
+import { activePlaylist, type PlaylistRecord } from '../playlists/playlists';
+import { settings, type KeyValueStore } from '../store/store';
+import { parseM3U, type M3UCatalogue } from './m3u';
+import type { FetchFunction } from './xtream';
+
+/** How playlist text is fetched; replaceable in tests. */
+export interface PlaylistFetchers {
+  /** The page's own request. */
+  fetch: FetchFunction;
+  /** Whether the native host is there to fetch on the page's behalf. */
+  hostAvailable: () => boolean;
+  /** The host's `fetch_text`. */
+  fetchThroughHost: (url: string) => Promise<string>;
+}
+
+export const defaultFetchers: PlaylistFetchers = {
+  fetch: (input, init) => fetch(input, init),
+  hostAvailable: () => hasHost(),
+  fetchThroughHost: (url) => invoke('fetch_text', { url }),
+};
+
+export class PlaylistUnavailableError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'PlaylistUnavailableError';
+  }
+}
+
+/**
+ * Playlist text from a link: the page's own request first (a status outside 200–299 counts as a
+ * failure), then the host's `fetch_text`, which reaches servers that refuse the page's
+ * cross-origin read. Rejects with PlaylistUnavailableError when both fail.
+ */
+export async function fetchPlaylistText(url: string, fetchers: PlaylistFetchers = defaultFetchers): Promise<string> {
+  try {
+    const response = await fetchers.fetch(url, { cache: 'no-store' });
+    if (response.status >= 200 && response.status <= 299) return await response.text();
+  } catch {
+    // fall through to the host
+  }
+  if (!fetchers.hostAvailable()) throw new PlaylistUnavailableError('The playlist could not be fetched.');
+  try {
+    return await fetchers.fetchThroughHost(url);
+  } catch (error) {
+    throw new PlaylistUnavailableError(error instanceof Error ? error.message : String(error));
+  }
+}
+
+/** The text of a saved M3U record: its uploaded text, else its link fetched. */
+export async function playlistText(record: PlaylistRecord | undefined, fetchers: PlaylistFetchers): Promise<string> {
+  if (record && typeof record.m3u_text === 'string' && record.m3u_text !== '') return record.m3u_text;
+  if (record && typeof record.m3u_url === 'string' && record.m3u_url !== '') {
+    return fetchPlaylistText(record.m3u_url, fetchers);
+  }
+  throw new PlaylistUnavailableError('The playlist has no source to load.');
+}
+
+let held: Promise<M3UCatalogue> | null = null;
+
+/**
+ * The parsed active playlist, fetched and parsed on first use. Concurrent callers share one load;
+ * a failed load stays failed (every later call gets the same rejection) until forgetM3U().
+ */
+export function ensureM3U(
+  fetchers: PlaylistFetchers = defaultFetchers,
+  store: KeyValueStore = settings,
+): Promise<M3UCatalogue> {
+  if (held) return held;
+  held = playlistText(activePlaylist(store), fetchers).then((text) => parseM3U(text));
+  // Keep the rejection observed so an unawaited failure does not surface as unhandled.
+  held.catch(() => undefined);
+  return held;
+}
+
+/** Forgets the held playlist and any failure (pull to refresh, "↺ Retry"). */
+export function forgetM3U(): void {
+  held = null;
+}
+
+/** The parts of the item area that the explanation switches off. */
+export interface ItemAreaControls {
+  hideLoading(): void;
+  stopLoadingMore(): void;
+  clearItemCount(): void;
+}
+
+/**
+ * Fills the item area with the explanation for a section an M3U playlist cannot provide
+ * ("Movies", "TV Shows", "Recommended for You").
+ */
+export function m3uUnavailable(itemArea: HTMLElement, sectionTitle: string, controls?: ItemAreaControls): void {
+  const box = document.createElement('div');
+  box.className = 'm3u-unavailable';
+  const icon = document.createElement('div');
+  icon.className = 'm3u-unavailable-icon';
+  icon.textContent = '📃';
+  const heading = document.createElement('div');
+  heading.className = 'm3u-unavailable-title';
+  heading.textContent = `${sectionTitle} isn't available for M3U playlists`;
+  const text = document.createElement('p');
+  text.className = 'm3u-unavailable-text';
+  text.append(
+    "M3U playlists are a single flat list of channels — they don't include the Movies / TV Shows library that Xtream logins provide. All your M3U content is under ",
+    bold('TV Channels'),
+    '. To browse Movies & Shows, add an Xtream login from ',
+    bold('Lists'),
+    '.',
+  );
+  box.append(icon, heading, text);
+  itemArea.replaceChildren(box);
+  controls?.hideLoading();
+  controls?.stopLoadingMore();
+  controls?.clearItemCount();
+}
+
+function bold(text: string): HTMLElement {
+  const element = document.createElement('b');
+  element.textContent = text;
+  return element;
+}

@@ -1,0 +1,127 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import {
+  ensureM3U,
+  fetchPlaylistText,
+  forgetM3U,
+  m3uUnavailable,
+  type PlaylistFetchers,
+} from '../../src/provider/m3uSource';
+import { memoryStore, scriptedFetch, type Reply } from './support';
+
+const PLAYLIST = '#EXTM3U\n#EXTINF:-1 group-title="News",One\nhttp://x/1\n';
+
+function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<string>) {
+  const scripted = scriptedFetch(page);
+  const hostCalls: string[] = [];
+  const result: PlaylistFetchers = {
+    fetch: scripted.fetch,
+    hostAvailable: () => host !== undefined,
+    fetchThroughHost: (url) => {
+      hostCalls.push(url);
+      return host ? host(url) : Promise.reject(new Error('no host'));
+    },
+  };
+  return { fetchers: result, pageCalls: scripted.calls, hostCalls };
+}
+
+function storeWith(record: object) {
+  const { store } = memoryStore();
+  store.setJson('iptv_playlists', [record]);
+  store.set('iptv_active_playlist', 'pl_1');
+  return store;
+}
+
+afterEach(() => forgetM3U());
+
+describe('playlist fetch', () => {
+  it.each<[string, Reply]>([
+    ['a 404', { status: 404, body: 'missing' }],
+    ['a refused cross-origin read', new TypeError('Failed to fetch')],
+  ])('falls back to the host after %s', async (_label, reply) => {
+    const setup = fetchers(
+      () => reply,
+      async () => PLAYLIST,
+    );
+    expect(await fetchPlaylistText('http://lists.example/a.m3u', setup.fetchers)).toBe(PLAYLIST);
+    expect(setup.hostCalls).toEqual(['http://lists.example/a.m3u']);
+  });
+
+  it('uses the page request alone when it succeeds', async () => {
+    const setup = fetchers(
+      () => ({ body: PLAYLIST }),
+      async () => 'unused',
+    );
+    expect(await fetchPlaylistText('http://lists.example/a.m3u', setup.fetchers)).toBe(PLAYLIST);
+    expect(setup.hostCalls).toEqual([]);
+  });
+
+  it('fails without a host, and with the host failing too', async () => {
+    await expect(
+      fetchPlaylistText('http://x/a', fetchers(() => ({ status: 500, body: '' })).fetchers),
+    ).rejects.toThrow();
+    const failing = fetchers(
+      () => ({ status: 500, body: '' }),
+      () => Promise.reject(new Error('Fetch failed (curl exit 22)')),
+    );
+    await expect(fetchPlaylistText('http://x/a', failing.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
+  });
+});
+
+describe('ensureM3U', () => {
+  it('parses uploaded text without any request', async () => {
+    const setup = fetchers(() => ({ body: 'unused' }));
+    const store = storeWith({ id: 'pl_1', source_type: 'm3u', url: 'm3u://pl_1', m3u_url: '', m3u_text: PLAYLIST });
+    const result = await ensureM3U(setup.fetchers, store);
+    expect(result.cats).toEqual([{ category_id: 'g_0', category_name: 'News' }]);
+    expect(setup.pageCalls).toEqual([]);
+  });
+
+  it('shares one load between callers and holds the result', async () => {
+    const setup = fetchers(() => ({ body: PLAYLIST }));
+    const store = storeWith({ id: 'pl_1', source_type: 'm3u', url: 'http://x/a', m3u_url: 'http://x/a', m3u_text: '' });
+    const [first, second] = await Promise.all([ensureM3U(setup.fetchers, store), ensureM3U(setup.fetchers, store)]);
+    expect(second).toBe(first);
+    expect(await ensureM3U(setup.fetchers, store)).toBe(first);
+    expect(setup.pageCalls).toHaveLength(1);
+  });
+
+  it('keeps a failure until forgotten', async () => {
+    let available = false;
+    const setup = fetchers(() => (available ? { body: PLAYLIST } : { status: 503, body: '' }));
+    const store = storeWith({ id: 'pl_1', source_type: 'm3u', url: 'http://x/a', m3u_url: 'http://x/a' });
+    await expect(ensureM3U(setup.fetchers, store)).rejects.toThrow();
+    available = true;
+    await expect(ensureM3U(setup.fetchers, store)).rejects.toThrow();
+    expect(setup.pageCalls).toHaveLength(1);
+    forgetM3U();
+    expect((await ensureM3U(setup.fetchers, store)).all).toHaveLength(1);
+  });
+
+  it('fails at once for a record with no source, or no active record', async () => {
+    const setup = fetchers(() => ({ body: PLAYLIST }));
+    await expect(ensureM3U(setup.fetchers, storeWith({ id: 'pl_1', source_type: 'm3u' }))).rejects.toThrow();
+    forgetM3U();
+    await expect(ensureM3U(setup.fetchers, memoryStore().store)).rejects.toThrow();
+    expect(setup.pageCalls).toEqual([]);
+  });
+});
+
+describe('m3uUnavailable', () => {
+  it('replaces the item area with the explanation and switches the list controls off', () => {
+    const area = document.createElement('div');
+    area.append(document.createElement('span'));
+    const calls: string[] = [];
+    m3uUnavailable(area, '<b>Movies</b>', {
+      hideLoading: () => calls.push('loading'),
+      stopLoadingMore: () => calls.push('more'),
+      clearItemCount: () => calls.push('count'),
+    });
+    expect(area.querySelector('.m3u-unavailable-title')?.textContent).toBe(
+      "<b>Movies</b> isn't available for M3U playlists",
+    );
+    expect(area.querySelectorAll('b')).toHaveLength(2);
+    expect(area.textContent).toContain('All your M3U content is under TV Channels. To browse Movies & Shows');
+    expect(area.children).toHaveLength(1);
+    expect(calls).toEqual(['loading', 'more', 'count']);
+  });
+});
