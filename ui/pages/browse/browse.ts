@@ -1,7 +1,7 @@
 import { startPage } from '../../src/host/pageStart';
+import { startBrowse } from '../../src/browse/screenActions';
 
 startPage('browse');
-const heading = document.createElement('h1');
-heading.className = 'brand';
-heading.textContent = 'TAVIO';
-document.body.append(heading);
+const screen = startBrowse(document.body);
+// Automation and the remote-control engine reach the screen through the page.
+(window as unknown as { tavioBrowse?: unknown }).tavioBrowse = screen ?? undefined;

@@ -62,7 +62,7 @@ export function togFav(item: CatalogueItem, openSection: string, store: KeyValue
     store.setJson(FAVOURITES_KEY, map);
     return false;
   }
-  const section = typeof item._section === 'string' && item._section !== '' ? item._section : openSection;
+  const section = sectionOf(item, openSection);
   map[key] = section === 'series' ? showRecord(item) : ({ ...item, _section: section } as CatalogueItem);
   store.setJson(FAVOURITES_KEY, map);
   return true;
@@ -93,6 +93,12 @@ export function favouritesList(filter: string, store: KeyValueStore = settings):
 
 function nonEmptyId(value: unknown): string {
   return idText(value);
+}
+
+/** The item's own `_section`, else the given one. */
+export function sectionOf(item: CatalogueItem, fallback: string): string {
+  const value: unknown = item._section;
+  return typeof value === 'string' && value !== '' ? value : fallback;
 }
 
 export function firstText(...values: unknown[]): string {

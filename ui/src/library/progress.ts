@@ -2,7 +2,7 @@
 // `ws_`) written by the player and the episode list, and what cards and episode rows make of them.
 import { idText, type CatalogueItem } from '../provider/types';
 import { settings, type KeyValueStore } from '../store/store';
-import { readFavourites, type FavouritesMap } from './favourites';
+import { readFavourites, sectionOf, type FavouritesMap } from './favourites';
 import { readHistory, readSignal, type HistoryEntry } from './history';
 
 /** A position counts as a resume point only above this many seconds. */
@@ -81,8 +81,8 @@ export function resumeMeta(
   store: KeyValueStore = settings,
   history?: readonly HistoryEntry[],
 ): ResumeMeta | null {
-  const section = typeof item._section === 'string' && item._section !== '' ? item._section : openSection;
-  let streamId = '';
+  const section = sectionOf(item, openSection);
+  let streamId: string;
   let episode: HistoryEntry | undefined;
   if (section === 'series') {
     const ownId = idText(item.stream_id);

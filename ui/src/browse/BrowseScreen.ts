@@ -1,0 +1,592 @@
+// The browse screen: sections, categories, the grid, search, playing and coming back. Runs on the
+// page's thread; every asynchronous step re-checks that the viewer is still on the list that
+// started it (`view` counts list changes) before it draws anything.
+import {
+  favKey,
+  favouritesList,
+  isFav,
+  readFavourites,
+  sectionOf,
+  togFav,
+  FAVOURITE_FILTERS,
+} from '../library/favourites';
+import { addHist, deleteHistoryCard, historyView, readHistory, type HistoryFilter } from '../library/history';
+import { isDirectAddress, storedCredentials } from '../provider/addresses';
+import { CatalogueLoader } from '../provider/catalogue';
+import { ensureM3U, forgetM3U, m3uUnavailable } from '../provider/m3uSource';
+import { regionTokens, sortCatalogue } from '../provider/sorting';
+import { idText, type CatalogueItem, type CatalogueSection, type CategoryRecord } from '../provider/types';
+import { ALL_CATEGORIES, XtreamClient } from '../provider/xtream';
+import { session, settings } from '../store/store';
+import { buildCard, refreshHearts, displayName } from './cards';
+import { CategoryList } from './categoryList';
+import { countByCategory, orderCategories, readManualOrder } from './categoryOrder';
+import { EpisodePanel, clearEpReturn, takeEpReturn } from './episodes';
+import { Grid } from './grid';
+import type { Layout } from './layout';
+import { writeDirectRequest, writeLiveRequest, writeMovieRequest } from './playRequest';
+import { closePopup, showPopup } from './popup';
+import {
+  categoryNameMap,
+  channelSearch,
+  nameSearch,
+  noProgrammeTitles,
+  SEARCH_PAUSE_MS,
+  STORED_RESULTS,
+} from './searchLists';
+import { isProviderSection, sectionInfo, type SectionName } from './sections';
+
+/** Category marker before the category list has loaded. */
+const FIRST_CATEGORY = '\u0000first';
+const PREFETCH_DELAY_MS = 500;
+const LOAD_FAILED = '⚠️ Could not load — check your connection or provider.';
+
+export type SourceType = 'xtream' | 'm3u';
+
+export class BrowseScreen {
+  section: SectionName = 'live';
+  categoryId = FIRST_CATEGORY;
+  /** Items of the open category or view, before search. */
+  openList: CatalogueItem[] = [];
+  historyFilter: HistoryFilter = 'all';
+  readonly loader: CatalogueLoader;
+  readonly grid: Grid;
+  readonly categories: CategoryList;
+  readonly episodes: EpisodePanel;
+  private view = 0;
+  private readonly counts = new Map<string, Map<string, number>>();
+  private readonly categoryRecords = new Map<string, CategoryRecord[]>();
+  private readonly prefetching = new Set<string>();
+  private searchTimer: ReturnType<typeof setTimeout> | null = null;
+
+  constructor(
+    readonly layout: Layout,
+    readonly source: SourceType,
+  ) {
+    const client = new XtreamClient();
+    this.loader = new CatalogueLoader(client);
+    this.grid = new Grid(layout.scroller, layout.grid, layout.count);
+    this.categories = new CategoryList(layout.categoryList, { open: (id) => this.openCategory(id) });
+    this.episodes = new EpisodePanel({
+      client,
+      goToPlayer: () => this.goToPlayer(),
+      favouriteChanged: (key, favourite) => this.favouriteChanged(key, favourite),
+      holdShow: (show) => this.offerFavourite(show, null),
+    });
+  }
+
+  get isM3U(): boolean {
+    return this.source === 'm3u';
+  }
+
+  private showLoading(visible: boolean): void {
+    this.layout.loading.hidden = !visible;
+  }
+
+  private showMessage(text: string | null, retry?: () => void): void {
+    const box = this.layout.message;
+    box.replaceChildren();
+    box.hidden = text === null;
+    if (text === null) return;
+    box.append(text);
+    if (retry) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'retry-button';
+      button.textContent = '↺ Retry';
+      button.addEventListener('click', retry);
+      box.append(document.createElement('br'), button);
+    }
+  }
+
+  /** Switches section; `byUser` when chosen from the sidebar. */
+  switchSection(section: SectionName, category: string | null = null, byUser = false): void {
+    if (byUser) {
+      clearEpReturn();
+      this.categories.flush();
+    }
+    closePopup();
+    this.section = section;
+    this.view++;
+    const stored = settings.get(`nav_cat_${section}`);
+    if (category !== null) this.categoryId = category;
+    else if (section === 'favourites')
+      this.categoryId = FAVOURITE_FILTERS.some((entry) => entry.id === stored) ? stored! : 'all';
+    else if (section === 'history') this.categoryId = 'all';
+    else this.categoryId = stored && stored !== ALL_CATEGORIES ? stored : FIRST_CATEGORY;
+    this.grid.clear();
+    this.layout.scroller.scrollTop = 0;
+    this.showMessage(null);
+    settings.set('nav_section', section);
+    if (this.categoryId !== FIRST_CATEGORY) settings.set(`nav_cat_${section}`, this.categoryId);
+    if ((section === 'vod' || section === 'series') && !this.isM3U) this.schedulePrefetch(section);
+
+    this.layout.title.textContent = sectionInfo(section).title;
+    for (const [name, button] of this.layout.sectionButtons) button.classList.toggle('active', name === section);
+    this.layout.search.value = session.get(`nav_q_${section}`) ?? '';
+    this.layout.categoryFilter.value = '';
+    this.categories.setFilter('');
+    this.updateTools();
+
+    if (this.isM3U && (section === 'vod' || section === 'series')) {
+      this.categories.clear();
+      m3uUnavailable(this.layout.message, sectionInfo(section).title, {
+        hideLoading: () => this.showLoading(false),
+        stopLoadingMore: () => this.grid.stop(),
+        clearItemCount: () => this.grid.stop('clearCount'),
+      });
+      this.layout.message.hidden = false;
+      return;
+    }
+    if (section === 'favourites') {
+      this.categories.showFixed(FAVOURITE_FILTERS, this.categoryId);
+      this.showFavourites();
+      this.readySteps();
+      return;
+    }
+    if (section === 'history') {
+      this.historyFilter = 'all';
+      this.categories.clear();
+      this.markHistoryFilter();
+      this.showHistory();
+      this.readySteps();
+      return;
+    }
+    void this.loadProviderSection(section, this.view);
+  }
+
+  private updateTools(): void {
+    const history = this.section === 'history';
+    this.layout.historyFilters.hidden = !history;
+    this.layout.clearHistoryButton.hidden = !history;
+    this.layout.settingsButton.hidden = this.isM3U;
+    const provider = isProviderSection(this.section);
+    this.layout.regionButton.hidden = this.section !== 'live';
+    this.layout.resetButton.disabled = !provider;
+  }
+
+  private async loadProviderSection(section: CatalogueSection, view: number): Promise<void> {
+    const category = this.categoryId === FIRST_CATEGORY ? null : this.categoryId;
+    this.showLoading(category === null || !this.hasCachedList(section, category));
+    const categories = await this.fetchCategories(section);
+    if (view !== this.view) return;
+    this.showCategories(section, categories);
+    await this.loadItems(section, this.categoryId, view);
+    if (view === this.view) this.readySteps();
+  }
+
+  private hasCachedList(section: CatalogueSection, category: string): boolean {
+    return this.isM3U ? false : this.loader.hasCachedItems(section, category);
+  }
+
+  private async fetchCategories(section: CatalogueSection): Promise<CategoryRecord[]> {
+    if (this.isM3U) {
+      try {
+        const playlist = await ensureM3U();
+        const counts = new Map<string, number>();
+        for (const [id, items] of Object.entries(playlist.items)) counts.set(id, items.length);
+        this.counts.set(section, counts);
+        return playlist.cats;
+      } catch {
+        return [];
+      }
+    }
+    const result = await this.loader.loadCategories(section);
+    if (result.source === 'failed' && this.categoryId === FIRST_CATEGORY) {
+      // Without categories the remembered one still loads; with none remembered, the whole section.
+      this.categoryId = ALL_CATEGORIES;
+      settings.set(`nav_cat_${section}`, ALL_CATEGORIES);
+    }
+    return result.categories;
+  }
+
+  /** Orders and draws the category list; resolves "first category". */
+  private showCategories(section: CatalogueSection, categories: CategoryRecord[]): void {
+    this.categoryRecords.set(section, categories);
+    const ordered = orderCategories(categories, readManualOrder(section), regionTokens());
+    if (this.categoryId === FIRST_CATEGORY) {
+      this.categoryId = ordered.length > 0 ? idText(ordered[0]!.category_id) : ALL_CATEGORIES;
+      settings.set(`nav_cat_${section}`, this.categoryId);
+    }
+    this.categories.showSection(section, ordered, this.categoryId, this.countsOf(section));
+  }
+
+  private countsOf(section: string): Map<string, number> {
+    let counts = this.counts.get(section);
+    if (!counts) {
+      counts = new Map();
+      this.counts.set(section, counts);
+    }
+    return counts;
+  }
+
+  /** Loads and shows one category's items (ALL_CATEGORIES: the whole section). */
+  private async loadItems(section: CatalogueSection, categoryId: string, view: number): Promise<void> {
+    let items: CatalogueItem[];
+    if (this.isM3U) {
+      try {
+        const playlist = await ensureM3U();
+        items = categoryId === ALL_CATEGORIES ? playlist.all : (playlist.items[categoryId] ?? []);
+      } catch {
+        items = [];
+      }
+    } else {
+      try {
+        items = await this.loader.loadItems(section, categoryId);
+      } catch {
+        if (view !== this.view) return;
+        this.showLoading(false);
+        this.grid.clear();
+        this.showMessage(LOAD_FAILED, () => this.retry());
+        return;
+      }
+    }
+    if (view !== this.view) return;
+    const counts = this.countsOf(section);
+    if (categoryId === ALL_CATEGORIES) {
+      if (!this.isM3U) this.applyCounts(section, items);
+    } else if (!counts.has(categoryId)) {
+      counts.set(categoryId, items.length);
+      this.categories.setCounts(counts);
+    }
+    this.showLoading(false);
+    this.openList = items;
+    this.render(items);
+  }
+
+  private applyCounts(section: string, items: readonly CatalogueItem[]): void {
+    const counts = countByCategory(items);
+    this.counts.set(section, counts);
+    if (this.section === section) this.categories.setCounts(counts);
+  }
+
+  /** Opens a category of the open provider section (or a Favourites filter). */
+  openCategory(categoryId: string): void {
+    this.closeDrawer();
+    this.view++;
+    this.categoryId = categoryId;
+    settings.set(`nav_cat_${this.section}`, categoryId);
+    this.categories.setOpen(categoryId);
+    this.layout.scroller.scrollTop = 0;
+    this.showMessage(null);
+    if (this.section === 'favourites') {
+      this.showFavourites();
+      this.applyStoredSearch();
+      return;
+    }
+    if (!isProviderSection(this.section)) return;
+    const section = this.section;
+    this.showLoading(!this.hasCachedList(section, categoryId));
+    const view = this.view;
+    void this.loadItems(section, categoryId, view).then(() => {
+      if (view === this.view) this.applyStoredSearch();
+    });
+  }
+
+  /** "↺ Retry" and pull-down: drop this list's caches and load it again. */
+  retry(): void {
+    if (!isProviderSection(this.section)) {
+      if (this.section === 'favourites') this.showFavourites();
+      return;
+    }
+    if (this.isM3U) forgetM3U();
+    else this.loader.forgetItems(this.section, this.categoryId);
+    this.view++;
+    this.showMessage(null);
+    this.showLoading(true);
+    void this.loadItems(this.section, this.categoryId, this.view);
+  }
+
+  private schedulePrefetch(section: 'vod' | 'series'): void {
+    if (this.loader.memoryItems(section, ALL_CATEGORIES) || this.prefetching.has(section)) return;
+    this.prefetching.add(section);
+    setTimeout(() => {
+      void this.wholeSection(section)
+        .catch(() => undefined)
+        .finally(() => this.prefetching.delete(section));
+    }, PREFETCH_DELAY_MS);
+  }
+
+  /**
+   * The whole section, sorted, from memory or fetched once. Kept in memory only: a whole section
+   * never fits the settings store, and serialising it just to have the write refused costs more
+   * than the fetch.
+   */
+  async wholeSection(section: CatalogueSection): Promise<CatalogueItem[]> {
+    const held = this.loader.memoryItems(section, ALL_CATEGORIES);
+    if (held) return held;
+    if (this.isM3U) return (await ensureM3U()).all;
+    const reply = await this.loader.client.streams(section, ALL_CATEGORIES);
+    const sorted =
+      this.loader.memoryItems(section, ALL_CATEGORIES) ??
+      this.loader.hold(section, ALL_CATEGORIES, sortCatalogue(section, reply, regionTokens()));
+    this.applyCounts(section, sorted);
+    return sorted;
+  }
+
+  private showFavourites(): void {
+    this.openList = favouritesList(this.categoryId);
+    this.render(this.openList);
+  }
+
+  private showHistory(): void {
+    this.openList = historyView(readHistory(), this.historyFilter);
+    this.render(this.openList);
+  }
+
+  setHistoryFilter(filter: HistoryFilter): void {
+    this.historyFilter = filter;
+    this.markHistoryFilter();
+    this.showHistory();
+    this.applyStoredSearch();
+  }
+
+  private markHistoryFilter(): void {
+    for (const [id, button] of this.layout.historyFilterButtons)
+      button.classList.toggle('active', id === this.historyFilter);
+  }
+
+  /** A fresh render of the shown list from its first page. */
+  render(shown: readonly CatalogueItem[]): void {
+    this.showLoading(false);
+    const favouriteKeys = new Set(Object.keys(readFavourites()));
+    const history = readHistory();
+    const historyCards = this.section === 'history';
+    this.grid.show(shown, (item) =>
+      buildCard(item, {
+        section: this.section,
+        historyCards,
+        favouriteKeys,
+        history,
+        onOpen: (chosen) => this.choose(chosen),
+        onHeart: (chosen, card) => this.toggleFavourite(chosen, card),
+        onDelete: (chosen, card) => this.deleteFromHistory(chosen, card),
+      }),
+    );
+  }
+
+  /** Ready steps: stored search, the pending episode list, the saved scroll offset. */
+  private readySteps(): void {
+    this.applyStoredSearch();
+    const show = takeEpReturn();
+    if (show) this.episodes.openEp(show);
+    const offset = session.get('nav_scroll_y');
+    if (offset === null) return;
+    const context = session.get('nav_scroll_ctx');
+    session.remove('nav_scroll_y');
+    session.remove('nav_scroll_ctx');
+    if (context !== `${this.section}|${this.categoryId}`) return;
+    this.restoreScroll(Number.parseFloat(offset) || 0);
+  }
+
+  /** Sets the list's offset on the next frame and the one after, without loading pages meanwhile. */
+  restoreScroll(offsetPx: number): void {
+    this.grid.held = true;
+    const apply = () => {
+      // Pages drawn before playback come back first, so the offset lands where it was.
+      while (
+        this.layout.scroller.scrollHeight - this.layout.scroller.clientHeight < offsetPx &&
+        this.grid.pageCount * 50 < this.grid.shown.length
+      ) {
+        this.grid.appendPage();
+      }
+      this.layout.scroller.scrollTop = offsetPx;
+    };
+    requestAnimationFrame(() => {
+      apply();
+      requestAnimationFrame(() => {
+        apply();
+        this.grid.held = false;
+        this.grid.check();
+      });
+    });
+  }
+
+  // ----- search -----
+
+  /** Runs on every change of the search field. */
+  search(text: string): void {
+    const section = this.section;
+    if (text.trim() !== '') session.set(`nav_q_${section}`, text);
+    else session.remove(`nav_q_${section}`);
+    if (this.searchTimer !== null) clearTimeout(this.searchTimer);
+    this.searchTimer = setTimeout(() => {
+      this.searchTimer = null;
+      if (this.section === section) void this.runSearch(text.toLowerCase().trim());
+    }, SEARCH_PAUSE_MS);
+  }
+
+  private storeResults(query: string, results: readonly CatalogueItem[]): void {
+    if (query === '') session.remove(`nav_qres_${this.section}`);
+    else session.setJson(`nav_qres_${this.section}`, results.slice(0, STORED_RESULTS));
+  }
+
+  async runSearch(query: string): Promise<void> {
+    const section = this.section;
+    const view = this.view;
+    const stillHere = () =>
+      this.section === section && this.view === view && this.layout.search.value.toLowerCase().trim() === query;
+    if (section === 'live') {
+      if (query === '') {
+        this.storeResults('', []);
+        this.render(this.openList);
+        return;
+      }
+      const channels = await this.searchable(section, stillHere);
+      if (!stillHere()) return;
+      const categories = this.categoryRecords.get('live') ?? [];
+      const results = channelSearch(channels, query, categoryNameMap(categories), noProgrammeTitles);
+      this.storeResults(query, results);
+      this.render(results);
+      return;
+    }
+    let list: readonly CatalogueItem[] = this.openList;
+    if (query !== '' && isProviderSection(section)) list = await this.searchable(section, stillHere);
+    if (!stillHere()) return;
+    const results = nameSearch(list, query);
+    this.storeResults(query, results);
+    this.render(results);
+  }
+
+  /** The whole section for search (loading indicator while fetched); the open list on failure. */
+  private async searchable(section: CatalogueSection, stillHere: () => boolean): Promise<readonly CatalogueItem[]> {
+    if (this.isM3U) {
+      try {
+        return (await ensureM3U()).all;
+      } catch {
+        return this.openList;
+      }
+    }
+    const held = this.loader.memoryItems(section, ALL_CATEGORIES);
+    if (held) return held;
+    this.showLoading(true);
+    try {
+      return await this.wholeSection(section);
+    } catch {
+      return this.openList;
+    } finally {
+      if (stillHere()) this.showLoading(false);
+    }
+  }
+
+  /** Restores a section's stored search: its results at once, else the search again. */
+  private applyStoredSearch(): void {
+    const text = session.get(`nav_q_${this.section}`);
+    if (text === null || text.trim() === '') return;
+    this.layout.search.value = text;
+    const stored = session.getArray<CatalogueItem>(`nav_qres_${this.section}`);
+    if (stored.length > 0) this.render(stored);
+    else void this.runSearch(text.toLowerCase().trim());
+  }
+
+  // ----- cards -----
+
+  private toggleFavourite(item: CatalogueItem, card: HTMLElement | null): void {
+    const favourite = togFav(item, this.section);
+    this.favouriteChanged(favKey(item), favourite);
+    if (this.section === 'favourites' && !favourite && card) this.grid.removeCard(card, item);
+  }
+
+  private favouriteChanged(key: string, favourite: boolean): void {
+    refreshHearts(this.layout.grid, key, favourite);
+  }
+
+  /** The long-press question on a card (or the show of an episode row). */
+  offerFavourite(item: CatalogueItem, card: HTMLElement | null): void {
+    const title = displayName({ name: item.series_name as string | undefined }) || displayName(item) || 'this';
+    const isFavourite = isFav(item);
+    showPopup(isFavourite ? `Remove “${title}” from favourites?` : `Add “${title}” to favourites?`, [
+      { label: isFavourite ? 'Remove favourite' : 'Add to favourites', run: () => this.toggleFavourite(item, card) },
+    ]);
+  }
+
+  /** The long-press popup of a History card. */
+  historyPopup(item: CatalogueItem, card: HTMLElement): void {
+    const title = displayName({ name: item.series_name as string | undefined }) || displayName(item) || 'Item';
+    const options = [
+      { label: isFav(item) ? 'Remove favourite' : 'Favourite', run: () => this.toggleFavourite(item, card) },
+    ];
+    if (idText(item.series_id) !== '') {
+      options.push({ label: 'Go to episode list', run: () => this.episodes.openEp({ ...item, _section: 'series' }) });
+    }
+    options.push({ label: 'Delete from history', run: () => this.deleteFromHistory(item, card) });
+    showPopup(title, options);
+  }
+
+  private deleteFromHistory(item: CatalogueItem, card: HTMLElement): void {
+    deleteHistoryCard(item);
+    if (this.section === 'history') this.grid.removeCard(card, item);
+  }
+
+  /** Choosing a card. */
+  choose(item: CatalogueItem): void {
+    if (this.section === 'history') {
+      if (item._section === 'series' && idText(item.series_id) !== '' && idText(item.stream_id) === '') {
+        this.episodes.openEp(item);
+        return;
+      }
+      this.play(item, true);
+      return;
+    }
+    this.play(item, false);
+  }
+
+  /** Plays an item: direct address, channel, movie; a show opens its episode list. */
+  play(item: CatalogueItem, fromHistory: boolean): void {
+    if (isDirectAddress(item.url)) {
+      if (!writeDirectRequest(item)) return;
+      addHist(item, 'live');
+      clearEpReturn();
+      this.goToPlayer();
+      return;
+    }
+    const section = sectionOf(item, this.section);
+    if (section === 'series') {
+      if (fromHistory && idText(item.stream_id) !== '') this.episodes.playEpDirect(item);
+      else this.episodes.openEp(item);
+      return;
+    }
+    if (section === 'live') {
+      writeLiveRequest(item, storedCredentials());
+      addHist(item, 'live');
+    } else {
+      writeMovieRequest(item, section, storedCredentials());
+      addHist(item, section);
+    }
+    clearEpReturn();
+    this.goToPlayer();
+  }
+
+  /** Saves where the list was and opens the player screen. */
+  goToPlayer(): void {
+    this.categories.flush();
+    session.set('nav_scroll_y', String(Math.round(this.layout.scroller.scrollTop)));
+    session.set('nav_scroll_ctx', `${this.section}|${this.categoryId}`);
+    window.location.replace('player');
+  }
+
+  /** Shows the open section again from its first page (new region tokens). */
+  reshowSection(): void {
+    this.loader.clearMemory();
+    this.counts.clear();
+    if (isProviderSection(this.section))
+      this.switchSection(this.section, this.categoryId === FIRST_CATEGORY ? null : this.categoryId);
+  }
+
+  /** "↻ Reset": the provider's (region) order again. */
+  resetOrder(): void {
+    if (!isProviderSection(this.section)) return;
+    settings.remove(`catOrder_${this.section}`);
+    this.categories.clearSelection();
+    const records = this.categoryRecords.get(this.section) ?? this.loader.cachedCategories(this.section);
+    if (records) this.showCategories(this.section, records);
+    else
+      void this.fetchCategories(this.section).then((list) =>
+        this.showCategories(this.section as CatalogueSection, list),
+      );
+  }
+
+  closeDrawer(): void {
+    this.layout.root.classList.remove('drawer-open');
+  }
+}

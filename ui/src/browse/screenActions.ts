@@ -1,0 +1,224 @@
+// The browse screen's wiring around the lists: start, sidebar and start page, toolbar tools
+// (settings, clear history, playlists, logout), keys, the resizable sidebar and the drawer.
+import { cloudConfigured } from '../config/config';
+import { cleanOldFavourites } from '../library/favourites';
+import { CLEAR_OPTIONS, clearHistory, seedSignal, type HistoryFilter } from '../library/history';
+import { activePlaylist, isM3URecord } from '../playlists/playlists';
+import { regionTokens } from '../provider/sorting';
+import { session, settings } from '../store/store';
+import { BrowseScreen, type SourceType } from './BrowseScreen';
+import { itemOfCard } from './cards';
+import { buildLayout, type Layout } from './layout';
+import { PlaylistsMenu, adoptOlderSignIn } from './playlistsMenu';
+import { closePopup, popupIsOpen, showPopup, wireHold } from './popup';
+import { openRegionDialog } from './regionDialog';
+import { SECTIONS, START_PAGE_KEY, isProviderSection, startPage, startSection, type SectionName } from './sections';
+
+export const SIDEBAR_MIN_PX = 160;
+export const SIDEBAR_MAX_PX = 600;
+/** Session-store key: when this run's first browse screen was loaded ("This session"). */
+export const SESSION_START_KEY = 'history_session_start';
+
+function sourceType(): SourceType {
+  const record = activePlaylist();
+  if (record) return isM3URecord(record) ? 'm3u' : 'xtream';
+  return (settings.get('iptv_url') ?? '').startsWith('m3u://') ? 'm3u' : 'xtream';
+}
+
+/** Starts the screen in `parent`; answers null when there is no provider (sign-in opens). */
+export function startBrowse(parent: HTMLElement): BrowseScreen | null {
+  if ((settings.get('iptv_url') ?? '') === '') {
+    window.location.replace('index');
+    return null;
+  }
+  adoptOlderSignIn(cloudConfigured());
+  if (session.get(SESSION_START_KEY) === null) session.set(SESSION_START_KEY, String(Date.now()));
+  seedSignal();
+  cleanOldFavourites();
+  const layout = buildLayout(parent);
+  const storedWidth = Number.parseInt(settings.get('iptv_sb_w') ?? '', 10);
+  if (storedWidth >= SIDEBAR_MIN_PX && storedWidth <= SIDEBAR_MAX_PX) layout.sidebar.style.width = `${storedWidth}px`;
+  const screen = new BrowseScreen(layout, sourceType());
+  wireSidebar(screen, layout);
+  wireToolbar(screen, layout);
+  wireKeys(screen);
+  wireResize(layout);
+  showTokens(layout);
+  screen.switchSection(startSection(screen.source));
+  window.addEventListener('pagehide', () => screen.categories.flush());
+  return screen;
+}
+
+function showTokens(layout: Layout): void {
+  layout.regionTokens.textContent = regionTokens().join(', ');
+}
+
+function markStartPage(layout: Layout): void {
+  const start = startPage();
+  for (const [name, button] of layout.sectionButtons) {
+    const isStart = name === start;
+    button.classList.toggle('start-page', isStart);
+    button.title = isStart ? 'Opens on startup (hold to change)' : '';
+  }
+}
+
+/** The start-page prompt of a sidebar section button. */
+export function startPagePrompt(section: SectionName, layout: Layout): void {
+  const label = SECTIONS.find((entry) => entry.name === section)!.label;
+  if (startPage() === section) {
+    showPopup(`${label} is your start page`, [
+      {
+        label: '⌂ Remove as start page',
+        run: () => {
+          settings.remove(START_PAGE_KEY);
+          markStartPage(layout);
+        },
+      },
+    ]);
+    return;
+  }
+  showPopup(`Set “${label}” as the screen shown when you open the app?`, [
+    {
+      label: `⌂ Yes, open ${label} on startup`,
+      run: () => {
+        settings.set(START_PAGE_KEY, section);
+        markStartPage(layout);
+      },
+    },
+  ]);
+}
+
+function wireSidebar(screen: BrowseScreen, layout: Layout): void {
+  for (const [name, button] of layout.sectionButtons) {
+    button.addEventListener('click', () => {
+      screen.closeDrawer();
+      screen.switchSection(name, null, true);
+    });
+    wireHold(button, () => startPagePrompt(name, layout));
+  }
+  markStartPage(layout);
+  layout.categoryFilter.addEventListener('input', () => screen.categories.setFilter(layout.categoryFilter.value));
+  layout.resetButton.addEventListener('click', () => screen.resetOrder());
+  layout.regionButton.addEventListener('click', () =>
+    openRegionDialog(() => {
+      showTokens(layout);
+      screen.reshowSection();
+    }, matchMedia('(pointer: coarse)').matches),
+  );
+  layout.menuButton.addEventListener('click', () => layout.root.classList.toggle('drawer-open'));
+  layout.drawerBackdrop.addEventListener('click', () => screen.closeDrawer());
+  // Touch hold on a History card opens its popup; the tap that ends the hold is swallowed.
+  layout.grid.addEventListener(
+    'pointerdown',
+    (event) => {
+      if (screen.section !== 'history' || event.pointerType === 'mouse') return;
+      const card = (event.target as Element).closest<HTMLElement>('.card');
+      if (!card || card.dataset.holdWired === '1') return;
+      card.dataset.holdWired = '1';
+      wireHold(card, () => {
+        const item = itemOfCard(card);
+        if (item) screen.historyPopup(item, card);
+      });
+      card.dispatchEvent(new PointerEvent('pointerdown', event));
+    },
+    true,
+  );
+}
+
+function clearRecommendations(): void {
+  settings.set('iptv_recs_hist', '[]');
+  settings.remove('foryou_recd');
+  settings.remove('foryou_disliked');
+  for (const prefix of ['foryou_pool_', 'foryou_off_', 'foryou_seeds_']) settings.removeWithPrefix(prefix);
+}
+
+function openSettings(screen: BrowseScreen): void {
+  const options = [
+    {
+      label: '🗑️ Clear recommendations',
+      run: () => {
+        showPopup('Clear all recommendations? This can’t be undone.', [
+          { label: '🗑️ Yes, clear recommendations', run: clearRecommendations },
+        ]);
+      },
+    },
+  ];
+  if (isProviderSection(screen.section))
+    options.push({ label: '↻ Reset category order', run: () => screen.resetOrder() });
+  showPopup('Settings', options);
+}
+
+function wireToolbar(screen: BrowseScreen, layout: Layout): void {
+  layout.search.addEventListener('input', () => screen.search(layout.search.value));
+  for (const [id, button] of layout.historyFilterButtons) {
+    button.addEventListener('click', () => screen.setHistoryFilter(id as HistoryFilter));
+  }
+  layout.settingsButton.addEventListener('click', () => openSettings(screen));
+  layout.clearHistoryButton.addEventListener('click', () =>
+    showPopup(
+      'Clear watched history',
+      CLEAR_OPTIONS.map((option) => ({
+        label: option.label,
+        run: () => {
+          const sessionStart = Number.parseFloat(session.get(SESSION_START_KEY) ?? '') || Date.now();
+          clearHistory(option.range, sessionStart);
+          if (screen.section === 'history') screen.switchSection('history');
+        },
+      })),
+    ),
+  );
+  const menu = new PlaylistsMenu(layout.playlistsButton, {
+    reload: () => window.location.reload(),
+    openAddMode: () => {
+      settings.set('iptv_addmode', '1');
+      settings.set('iptv_change_list', '1');
+      window.location.replace('index');
+    },
+  });
+  layout.playlistsButton.addEventListener('click', () => menu.toggle());
+  layout.logoutButton.addEventListener('click', () => {
+    screen.categories.flush();
+    // Everything goes, device preferences included. With a cloud account the account screen
+    // follows (its sign-out joins here with the cloud layer).
+    settings.clear();
+    window.location.replace(cloudConfigured() ? 'auth' : 'index');
+  });
+}
+
+function wireKeys(screen: BrowseScreen): void {
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'F5') {
+      event.preventDefault();
+      settings.removeWithPrefix('pc_');
+      window.location.reload();
+    } else if ((event.ctrlKey || event.metaKey) && event.key.toLowerCase() === 'r') {
+      event.preventDefault();
+      window.location.reload();
+    } else if (event.key === 'Escape') {
+      if (popupIsOpen()) closePopup();
+      else screen.episodes.close();
+      screen.categories.clearSelection();
+    }
+  });
+}
+
+function wireResize(layout: Layout): void {
+  let dragging = false;
+  layout.resizeBar.addEventListener('pointerdown', (event) => {
+    dragging = true;
+    layout.resizeBar.setPointerCapture(event.pointerId);
+    event.preventDefault();
+  });
+  layout.resizeBar.addEventListener('pointermove', (event) => {
+    if (!dragging) return;
+    const width = Math.min(SIDEBAR_MAX_PX, Math.max(SIDEBAR_MIN_PX, Math.round(event.clientX)));
+    layout.sidebar.style.width = `${width}px`;
+  });
+  const end = () => {
+    if (!dragging) return;
+    dragging = false;
+    settings.set('iptv_sb_w', String(Math.round(layout.sidebar.getBoundingClientRect().width)));
+  };
+  layout.resizeBar.addEventListener('pointerup', end);
+  layout.resizeBar.addEventListener('pointercancel', end);
+}
