@@ -16,6 +16,8 @@ import { Zone } from './zone.mjs';
 const LOOPBACK = '127.0.0.1';
 const GUIDE_HOURS_BACK = 3;
 const GUIDE_HOURS_AHEAD = 12;
+// A guide copy this young is sent again instead of being rebuilt.
+const GUIDE_REUSE_MS = 10 * 60 * 1000;
 const MAX_CATCHUP_MINUTES = 1440;
 // Whole sections of a huge catalogue run to tens of megabytes each; keep the
 // most recent replies within this budget.
@@ -87,6 +89,7 @@ export async function startDemoProvider(options = {}) {
   const guide = new Guide(catalogue, zone, { timestampShift: settings.timestampShift });
   const serialised = new Map();
   let serialisedBytes = 0;
+  const guideCache = new Map();
   let fallbackOrigin = '';
 
   const credentialsMatch = (user, pass) =>
@@ -212,12 +215,23 @@ export async function startDemoProvider(options = {}) {
     if (apiFault(response)) return;
     if (!credentialsMatch(query.get('username'), query.get('password'))) return send(response, 401, '');
     const compressed = behaviour.guideFormat === 'gzip';
-    response.writeHead(200, { 'Content-Type': compressed ? 'application/gzip' : 'application/xml; charset=utf-8' });
+    const contentType = compressed ? 'application/gzip' : 'application/xml; charset=utf-8';
+    const cacheKey = `${origin}\n${behaviour.guideFormat}`;
+    const kept = guideCache.get(cacheKey);
+    if (kept && settings.clock() - kept.madeMs < GUIDE_REUSE_MS) return send(response, 200, kept.body, contentType);
+    response.writeHead(200, { 'Content-Type': contentType });
     if (request.method === 'HEAD') return response.end();
     const sink = compressed ? createGzip() : response;
-    if (compressed) sink.pipe(response);
+    // The document is streamed while it is made; a complete copy is kept for
+    // the next requests, as building a huge guide takes seconds.
+    const copy = [];
+    if (compressed) {
+      sink.on('data', (chunk) => copy.push(chunk));
+      sink.pipe(response);
+    }
     const write = async (text) => {
       if (response.destroyed) throw new Error('client left');
+      if (!compressed) copy.push(Buffer.from(text, 'utf8'));
       if (sink.write(text)) return;
       await new Promise((resolve) => {
         const done = () => {
@@ -229,11 +243,23 @@ export async function startDemoProvider(options = {}) {
         response.on('close', done);
       });
     };
-    const nowSeconds = Math.floor(settings.clock() / 1000);
-    await guide
+    const nowMs = settings.clock();
+    const nowSeconds = Math.floor(nowMs / 1000);
+    const finished = await guide
       .writeXmltv(write, origin, nowSeconds - GUIDE_HOURS_BACK * 3600, nowSeconds + GUIDE_HOURS_AHEAD * 3600)
-      .catch(() => {});
+      .then(
+        () => true,
+        () => false,
+      );
     sink.end();
+    if (!finished) return;
+    if (compressed) {
+      await new Promise((resolve) => {
+        sink.once('end', resolve);
+        response.once('close', resolve);
+      });
+    }
+    guideCache.set(cacheKey, { madeMs: nowMs, body: Buffer.concat(copy) });
   }
 
   function playlist(request, response, query, origin) {

@@ -150,6 +150,8 @@ describe('player API', () => {
     const response = await fetch(`${provider.url}/xmltv.php?${provider.query}`);
     const body = Buffer.from(await response.arrayBuffer());
     assert.deepEqual([...body.subarray(0, 2)], [0x1f, 0x8b]);
+    const again = Buffer.from(await (await fetch(`${provider.url}/xmltv.php?${provider.query}`)).arrayBuffer());
+    assert.ok(again.equals(body), 'a repeated request gets the same document');
     const xml = gunzipSync(body).toString('utf8');
     assert.ok(xml.endsWith('</tv>\n'));
     assert.match(
