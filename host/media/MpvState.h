@@ -1,19 +1,63 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+
+#include "bridge/CommandResult.h"
+
+namespace tavio::bridge {
+class EventHub;
+}
 
 namespace tavio::media {
 
+class MpvEngine;
+
 // The host's one media engine slot: a lock around the optional engine instance. Shared by the
-// command handlers and the exit handler (each holds a std::shared_ptr).
+// command handlers and the exit handler (each holds a std::shared_ptr). Every operation runs on
+// the GUI thread and holds the lock for its whole run, except teardown, which lets go of the
+// lock before it waits for the event pump.
 class MpvState {
  public:
-  // GUI thread. Tears the engine instance down exactly as `mpv_stop` does; nothing happens when
-  // there is none.
+  // Finds the main window each time an engine starts (null when it does not exist).
+  using MainWindowLocator = std::function<QWidget*()>;
+
+  // The hub and whatever the locator returns outlive this state's engine: the application tears
+  // the engine down before either goes away.
+  MpvState(bridge::EventHub& events, MainWindowLocator mainWindow);
+  ~MpvState();
+
+  // Starts the engine instance if none is live, then loads `url` at `startAt` seconds.
+  bridge::CommandResult load(const QString& url, std::optional<double> startAt);
+  bridge::CommandResult set(const QString& property, const QString& value);
+  bridge::CommandResult seek(double position);
+  // [] with no engine instance.
+  QJsonArray tracks();
+  QJsonArray chapters();
+  // Physical pixels relative to the main window's client area. Never fails.
+  void setGeometry(int x, int y, int width, int height);
+  // The main window's client area changed to width × height physical pixels.
+  void resizeVideo(int width, int height) { setGeometry(0, 0, width, height); }
+
+  // Tears the engine instance down exactly as `mpv_stop` does; nothing happens when there is
+  // none.
   void stopEngine();
 
+  // Tests: whether an instance is live and its video child window (null when none).
+  bool isRunning();
+  QWidget* videoChild();
+
  private:
+  bridge::EventHub& events_;
+  MainWindowLocator mainWindow_;
   std::mutex mutex_;
+  std::unique_ptr<MpvEngine> engine_;
 };
 
 }  // namespace tavio::media

@@ -1,0 +1,16 @@
+#include "media/VideoChildWidget.h"
+
+namespace tavio::media {
+
+VideoChildWidget::VideoChildWidget(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("taviompv"));
+  setAttribute(Qt::WA_NativeWindow);
+  setAttribute(Qt::WA_PaintOnScreen);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setUpdatesEnabled(false);
+  setGeometry(0, 0, parent->width(), parent->height());
+  hide();
+}
+
+}  // namespace tavio::media

@@ -1,0 +1,26 @@
+// Runs the tests inside a real QApplication when a display is there; tests that need windows
+// skip themselves without one.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <clocale>
+#include <memory>
+
+#include "GuiTestEnvironment.h"
+#include "platform/Platform.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::unique_ptr<QCoreApplication> application;
+  if (tavio::testsupport::hasDisplay()) {
+    tavio::platform::prepareWebEngineEnvironment();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    application = std::make_unique<QApplication>(argc, argv);
+  } else {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  // The engine reads numbers in the C locale.
+  std::setlocale(LC_NUMERIC, "C");
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,245 @@
+// The engine with real libmpv and a real window on the test display.
+#include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+#include "EventRecorder.h"
+#include "GuiTestEnvironment.h"
+#include "LogTail.h"
+#include "MediaFixtures.h"
+#include "bridge/CommandDispatcher.h"
+#include "bridge/EventHub.h"
+#include "media/MpvCommands.h"
+#include "media/MpvState.h"
+#include "media/VideoChildWidget.h"
+#include "testsupport/LocalHttpServer.h"
+
+namespace tavio::media {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::EventRecorder;
+using testsupport::LogTail;
+using testsupport::MediaFixtures;
+using testsupport::waitUntil;
+
+class MpvEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::hasDisplay()) GTEST_SKIP() << "needs a display (DISPLAY unset)";
+    mainWindow_ = std::make_unique<QWidget>();
+    mainWindow_->resize(640, 360);
+    mainWindow_->show();
+    waitUntil([this] { return mainWindow_->isVisible(); });
+    state_ = std::make_shared<MpvState>(hub_, [this] { return mainWindow_.get(); });
+    registerMpvCommands(dispatcher_, state_);
+  }
+
+  void TearDown() override {
+    // As the application does: the engine goes before any widget.
+    if (state_) state_->stopEngine();
+    mainWindow_.reset();
+  }
+
+  bridge::CommandResult run(const char* command, const QJsonObject& args = {}) {
+    return dispatcher_.dispatchNow(command, args);
+  }
+
+  bridge::CommandResult load(const std::string& url) {
+    bridge::CommandResult result = run("mpv_load", {{"url", QString::fromStdString(url)}});
+    EXPECT_EQ(result.error, "") << url;
+    return result;
+  }
+
+  QJsonArray tracks() { return run("mpv_tracks").value.toArray(); }
+
+  int videoChildCount() const {
+    return static_cast<int>(mainWindow_->findChildren<VideoChildWidget*>().size());
+  }
+
+  bridge::EventHub hub_;
+  EventRecorder events_{hub_};
+  bridge::CommandDispatcher dispatcher_;
+  std::unique_ptr<QWidget> mainWindow_;
+  std::shared_ptr<MpvState> state_;
+};
+
+TEST_F(MpvEngineTest, FourTracksAndAudioSelection) {
+  const std::string file = MediaFixtures::fourTracks();
+  LogTail log;
+  ASSERT_TRUE(load(file).ok);
+  ASSERT_TRUE(waitUntil([this] { return events_.last("mpv-tracks").toArray().size() == 4; }));
+  EXPECT_EQ(log.count("[mpv] instance created + initialized"), 1);
+  EXPECT_EQ(log.count("[mpv] loadfile start=0"), 1);
+  EXPECT_TRUE(
+      waitUntil([&log] { return log.count("[mpv] video child shown at FILE_LOADED") == 1; }));
+
+  QJsonArray list = tracks();
+  ASSERT_EQ(list.size(), 4);
+  QStringList types;
+  for (const QJsonValue& track : list) types << track["type"].toString();
+  EXPECT_EQ(types, QStringList({"video", "audio", "audio", "sub"}));
+  EXPECT_EQ(list[1].toObject()["id"].toInt(), 1);
+  EXPECT_EQ(list[1].toObject()["lang"].toString(), "eng");
+  EXPECT_EQ(list[2].toObject()["id"].toInt(), 2);
+  EXPECT_EQ(list[2].toObject()["lang"].toString(), "fre");
+  EXPECT_EQ(list[2].toObject()["codec"].toString(), "aac");
+  EXPECT_FALSE(list[3].toObject()["selected"].toBool());  // subtitles start off
+
+  ASSERT_TRUE(run("mpv_set", {{"prop", "aid"}, {"value", "2"}}).ok);
+  EXPECT_TRUE(waitUntil([this] {
+    const QJsonArray now = tracks();
+    return now.size() == 4 && now[2].toObject()["selected"].toBool() &&
+           !now[1].toObject()["selected"].toBool();
+  }));
+  EXPECT_TRUE(run("mpv_chapters").value.toArray().isEmpty());
+}
+
+TEST_F(MpvEngineTest, SetRefusesWhatPagesMayNotTouch) {
+  ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
+  const struct {
+    QString prop;
+    QString value;
+    QString answer;
+  } cases[] = {
+      {"pause", "yes", ""},
+      {"volume", "40", ""},
+      {"sub-color", "#FFFFFF00", ""},
+      {"input-ipc-server", "/tmp/socket", "bad name"},
+      {"log-file", "/tmp/written", "bad name"},
+      {"stream-record", "/tmp/recorded.ts", "bad name"},
+      {QString("pau") + QChar(u'\0') + "se", "yes", "bad name"},
+      {"pause", QString("y") + QChar(u'\0'), "bad value"},
+      {"volume", "loud", "set volume failed (-9)"},
+      {"volume", QString(1 << 20, 'x'), "set volume failed (-9)"},
+  };
+  for (const auto& test : cases) {
+    const bridge::CommandResult result =
+        run("mpv_set", {{"prop", test.prop}, {"value", test.value}});
+    EXPECT_EQ(result.error, test.answer) << test.prop.toStdString();
+  }
+}
+
+TEST_F(MpvEngineTest, EndOfFileOncePerTurnAndAgainAfterSeekBack) {
+  ASSERT_TRUE(load(MediaFixtures::blueSecond()).ok);
+  ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-eof") == 1; }));
+  testsupport::pump(800ms);
+  EXPECT_EQ(events_.count("mpv-eof"), 1);  // the flag stays on: no repeat
+  // keep-open pauses at the end; play again from the start.
+  ASSERT_TRUE(run("mpv_seek", {{"pos", 0}}).ok);
+  ASSERT_TRUE(run("mpv_set", {{"prop", "pause"}, {"value", "no"}}).ok);
+  EXPECT_TRUE(waitUntil([this] { return events_.count("mpv-eof") == 2; }));
+  testsupport::pump(500ms);
+  EXPECT_EQ(events_.count("mpv-eof"), 2);
+  EXPECT_EQ(events_.count("mpv-error"), 0);
+}
+
+TEST_F(MpvEngineTest, StartAtIsClampedForTheEngineButLoggedAsRequested) {
+  LogTail log;
+  ASSERT_TRUE(run("mpv_load",
+                  {{"url", QString::fromStdString(MediaFixtures::fourTracks())}, {"startAt", -5}})
+                  .ok);
+  EXPECT_EQ(log.count("[mpv] loadfile start=-5"), 1);
+  ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-tracks") >= 2; }));
+  EXPECT_LT(events_.last("mpv-time")["pos"].toDouble(), 1.0);
+
+  ASSERT_TRUE(run("mpv_load",
+                  {{"url", QString::fromStdString(MediaFixtures::fourTracks())}, {"startAt", 2.5}})
+                  .ok);
+  EXPECT_EQ(log.count("[mpv] loadfile start=2.5"), 1);
+  EXPECT_TRUE(waitUntil([this] { return events_.last("mpv-time")["pos"].toDouble() >= 2.4; }));
+}
+
+TEST_F(MpvEngineTest, TimeEventsAtStartThenAtMostTwiceASecond) {
+  ASSERT_TRUE(load(MediaFixtures::missing()).ok);  // nothing ever loads: only the timer speaks
+  ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-time") >= 1; }, 1s));
+  EXPECT_EQ(events_.last("mpv-time"), QJsonObject({{"pos", 0}, {"dur", 0}, {"paused", false}}));
+  events_.clear();
+  testsupport::pump(2100ms);
+  EXPECT_GE(events_.count("mpv-time"), 3);
+  EXPECT_LE(events_.count("mpv-time"), 5);
+}
+
+TEST_F(MpvEngineTest, StreamThatCannotOpenReportsAnErrorNotAnEnd) {
+  ASSERT_TRUE(load(MediaFixtures::missing()).ok);  // the engine opens asynchronously
+  ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-error") == 1; }));
+  const QJsonObject error = events_.last("mpv-error").toObject();
+  EXPECT_EQ(error["reason"].toString(), "loading failed");
+  EXPECT_EQ(error["code"].toInt(), -13);
+  testsupport::pump(500ms);
+  EXPECT_EQ(events_.count("mpv-eof"), 0);
+  // The instance stays and plays the next address.
+  ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
+  EXPECT_TRUE(
+      waitUntil([this] { return state_->videoChild() && state_->videoChild()->isVisible(); }));
+}
+
+TEST_F(MpvEngineTest, StopTwiceLogsOnceAndCommandsGoIdle) {
+  ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
+  LogTail log;
+  EXPECT_TRUE(run("mpv_stop").ok);
+  EXPECT_TRUE(run("mpv_stop").ok);
+  EXPECT_EQ(log.lines(), std::vector<std::string>({"[mpv] instance destroyed"}));
+  EXPECT_EQ(videoChildCount(), 0);
+  EXPECT_EQ(run("mpv_set", {{"prop", "pause"}, {"value", "yes"}}).error, "mpv not running");
+  EXPECT_TRUE(tracks().isEmpty());
+}
+
+TEST_F(MpvEngineTest, StopBeforeTheFirstFrameEndsThePump) {
+  // A server that accepts and never answers keeps the engine opening forever.
+  testsupport::LocalHttpServer server;
+  server.route("/live.ts", [](const testsupport::HttpRequest&) {
+    testsupport::HttpResponse response;
+    response.neverAnswer = true;
+    return response;
+  });
+  ASSERT_TRUE(load(server.url("/live.ts")).ok);
+  testsupport::pump(100ms);
+  const auto started = std::chrono::steady_clock::now();
+  state_->stopEngine();
+  // A hang here would freeze the application's exit; a generous bound still catches it.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_FALSE(state_->isRunning());
+  EXPECT_EQ(videoChildCount(), 0);
+}
+
+TEST_F(MpvEngineTest, GeometryFollowsPhysicalPixelsAndIgnoresEmptySizes) {
+  ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
+  QWidget* child = state_->videoChild();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->geometry(), QRect(0, 0, 640, 360));  // born over the whole client area
+  const qreal ratio = mainWindow_->devicePixelRatioF();
+  run("mpv_geometry",
+      {{"x", 10 * ratio}, {"y", 20 * ratio}, {"w", 300 * ratio}, {"h", 200 * ratio}});
+  EXPECT_EQ(child->geometry(), QRect(10, 20, 300, 200));
+  for (const auto& [width, height] : {std::pair{0, 100}, {100, 0}, {-5, 100}}) {
+    run("mpv_geometry", {{"x", 0}, {"y", 0}, {"w", width}, {"h", height}});
+    EXPECT_EQ(child->geometry(), QRect(10, 20, 300, 200)) << width << "x" << height;
+  }
+  state_->resizeVideo(qRound(640 * ratio), qRound(360 * ratio));
+  EXPECT_EQ(child->geometry(), QRect(0, 0, 640, 360));
+}
+
+TEST_F(MpvEngineTest, SecondLoadReplacesTheStreamInTheSameChildWindow) {
+  ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
+  ASSERT_TRUE(
+      waitUntil([this] { return state_->videoChild() && state_->videoChild()->isVisible(); }));
+  QWidget* child = state_->videoChild();
+  ASSERT_TRUE(waitUntil([this] { return events_.last("mpv-tracks").toArray().size() == 1; }));
+
+  LogTail log;
+  ASSERT_TRUE(load(MediaFixtures::fourTracks()).ok);
+  EXPECT_TRUE(waitUntil([this] { return events_.last("mpv-tracks").toArray().size() == 4; }));
+  EXPECT_EQ(state_->videoChild(), child);
+  EXPECT_TRUE(child->isVisible());
+  EXPECT_EQ(videoChildCount(), 1);
+  EXPECT_EQ(log.count("[mpv] instance created + initialized"), 0);
+  EXPECT_EQ(log.count("[mpv] video child shown at FILE_LOADED"), 0);
+}
+
+}  // namespace
+}  // namespace tavio::media
