@@ -11,6 +11,7 @@ import {
   FAVOURITE_FILTERS,
 } from '../library/favourites';
 import { addHist, deleteHistoryCard, historyView, readHistory, type HistoryFilter } from '../library/history';
+import { lastIncompleteEp, lastWatchedEp } from '../library/progress';
 import { isDirectAddress, storedCredentials } from '../provider/addresses';
 import { CatalogueLoader } from '../provider/catalogue';
 import { ensureM3U, forgetM3U, m3uUnavailable } from '../provider/m3uSource';
@@ -18,7 +19,7 @@ import { regionTokens, sortCatalogue } from '../provider/sorting';
 import { idText, type CatalogueItem, type CatalogueSection, type CategoryRecord } from '../provider/types';
 import { ALL_CATEGORIES, XtreamClient } from '../provider/xtream';
 import { session, settings } from '../store/store';
-import { buildCard, refreshHearts, displayName } from './cards';
+import { buildCard, displayName, itemOfCard, refreshHearts } from './cards';
 import { CategoryList } from './categoryList';
 import { countByCategory, orderCategories, readManualOrder } from './categoryOrder';
 import { EpisodePanel, clearEpReturn, takeEpReturn } from './episodes';
@@ -555,6 +556,48 @@ export class BrowseScreen {
     }
     clearEpReturn();
     this.goToPlayer();
+  }
+
+  /** Start-page prompt of a sidebar section button (wired by the screen's start-up). */
+  sectionHold: (section: SectionName) => void = () => undefined;
+
+  /** Hold OK on a focused element (remote control) or a long press. Answers whether it acted. */
+  longPress(target: Element): boolean {
+    const sectionButton = target.closest<HTMLElement>('.section-button');
+    if (sectionButton?.dataset.section) {
+      this.sectionHold(sectionButton.dataset.section as SectionName);
+      return true;
+    }
+    if (target.closest('.episode-row')) {
+      this.episodes.holdRow();
+      return true;
+    }
+    const card = target.closest<HTMLElement>('.card');
+    const item = itemOfCard(card);
+    if (!card || !item) return false;
+    if (this.section === 'history') this.historyPopup(item, card);
+    else this.offerFavourite(item, card);
+    return true;
+  }
+
+  /**
+   * The remote's Play key on a card: a show resumes its last unfinished episode, else its last
+   * watched one, else starts its first; a channel plays live; anything else plays as a movie.
+   */
+  playShortcut(target: Element): boolean {
+    const item = itemOfCard(target);
+    if (!item) return false;
+    const section = sectionOf(item, idText(item.series_id) !== '' ? 'series' : 'vod');
+    if (section === 'series' && !isDirectAddress(item.url)) {
+      const seriesId = idText(item.series_id);
+      const history = readHistory();
+      const episode = lastIncompleteEp(seriesId, history) ?? lastWatchedEp(seriesId, history);
+      if (episode) this.episodes.playEpDirect(episode);
+      else void this.episodes.playFirstEpisode(item);
+      return true;
+    }
+    this.play({ ...item, _section: section === 'live' ? 'live' : item._section }, false);
+    return true;
   }
 
   /** Saves where the list was and opens the player screen. */

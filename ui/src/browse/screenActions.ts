@@ -39,6 +39,7 @@ export function startBrowse(parent: HTMLElement): BrowseScreen | null {
   const storedWidth = Number.parseInt(settings.get('iptv_sb_w') ?? '', 10);
   if (storedWidth >= SIDEBAR_MIN_PX && storedWidth <= SIDEBAR_MAX_PX) layout.sidebar.style.width = `${storedWidth}px`;
   const screen = new BrowseScreen(layout, sourceType());
+  screen.sectionHold = (section) => startPagePrompt(section, layout);
   wireSidebar(screen, layout);
   wireToolbar(screen, layout);
   wireKeys(screen);
