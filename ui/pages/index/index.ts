@@ -1,7 +1,12 @@
+// Page `index`: the provider sign-in screen.
 import { startPage } from '../../src/host/pageStart';
+import { noCloud } from './cloudSteps';
+import { SignInScreen, defaultEnvironment } from './SignInScreen';
+import { buildSignInView } from './signInView';
+import './index.css';
 
 startPage('index');
-const heading = document.createElement('h1');
-heading.className = 'brand';
-heading.textContent = 'TAVIO';
-document.body.append(heading);
+const view = buildSignInView();
+document.body.append(view.root);
+const screen = new SignInScreen(view, defaultEnvironment(noCloud));
+void screen.open();

@@ -128,7 +128,7 @@ export interface XtreamAccount {
 }
 
 /**
- * Accepts a checked Xtream account: drops the old catalogue cache, leaves add mode, stores the
+ * Accepts a checked Xtream account ('limit' when it would be a sixth record): drops the old catalogue cache, leaves add mode, stores the
  * provider keys and the remember flag, and saves the record as the active one (an existing record
  * of the same account gets the new password).
  */
@@ -156,8 +156,9 @@ export function saveXtreamAccount(
     list.push(record);
   }
   dropCatalogueCache(store);
-  if (!writePlaylists(list, store)) return 'too-large';
-  store.set(ACTIVE_KEY, record.id!);
+  // A full store cannot refuse the sign-in itself: the provider keys are a few bytes, and an
+  // account missing from the list is adopted into it by the browse screen later.
+  if (writePlaylists(list, store)) store.set(ACTIVE_KEY, record.id!);
   store.remove('iptv_addmode');
   store.set('iptv_url', account.url);
   store.set('iptv_user', account.user);

@@ -44,10 +44,13 @@ export function isDirectAddress(url: unknown): url is string {
  * check is case-sensitive), every trailing "/" removed. Port and path are kept as typed.
  */
 export function normaliseBaseAddress(text: string): string {
-  let base = stripTrailingSlashes(text.trim());
-  const scheme = /^(https?):\/\//i.exec(base);
-  if (scheme) base = scheme[1]!.toLowerCase() + base.slice(scheme[1]!.length);
-  return base;
+  return withLowerCaseScheme(stripTrailingSlashes(text.trim()));
+}
+
+/** "HTTP://Host/x" becomes "http://Host/x"; anything else is returned unchanged. */
+export function withLowerCaseScheme(address: string): string {
+  const scheme = /^(https?):\/\//i.exec(address);
+  return scheme ? scheme[1]!.toLowerCase() + address.slice(scheme[1]!.length) : address;
 }
 
 /** The credentials every screen reads from the provider keys. */
