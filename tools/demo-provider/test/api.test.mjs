@@ -3,12 +3,14 @@ import { after, before, describe, test } from 'node:test';
 import { gunzipSync } from 'node:zlib';
 import { startProvider } from '../testing.mjs';
 
+// A fixed clock keeps guide boundaries from moving under the assertions.
+const NOW_MS = 1_790_000_123_000;
 const decode = (text) => Buffer.from(text, 'base64').toString('utf8');
 
 describe('player API', () => {
   let provider;
   before(async () => {
-    provider = await startProvider({ tz: 'Asia/Kolkata', live: 40, vod: 30, series: 12 });
+    provider = await startProvider({ tz: 'Asia/Kolkata', live: 40, vod: 30, series: 12, clock: () => NOW_MS });
   });
   after(() => provider.close());
 
@@ -17,7 +19,7 @@ describe('player API', () => {
       const { user_info: user, server_info: server } = await provider.apiJson(action);
       assert.equal(user.auth, 1);
       assert.equal(user.status, 'Active');
-      assert.ok(Math.abs(server.timestamp_now - Date.now() / 1000) < 5);
+      assert.equal(server.timestamp_now, NOW_MS / 1000);
       // Kolkata is UTC+05:30 all year, so the wall clock is the epoch plus 19,800 s.
       const wall = Date.parse(`${server.time_now.replace(' ', 'T')}Z`) / 1000;
       assert.equal(wall - server.timestamp_now, 19_800);
@@ -117,7 +119,7 @@ describe('player API', () => {
     const archived = channels.find((channel) => Number(channel.tv_archive) === 1 && channel.epg_channel_id);
     const { epg_listings: rows } = await provider.apiJson('get_simple_data_table', `&stream_id=${archived.stream_id}`);
     assert.ok(rows.length > 10);
-    const now = Date.now() / 1000;
+    const now = NOW_MS / 1000;
     for (const row of rows) {
       const start = Date.parse(`${row.start.replace(' ', 'T')}Z`) / 1000 - 19_800;
       assert.equal(Number(row.start_timestamp), start + 19_800);

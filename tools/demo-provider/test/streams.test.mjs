@@ -103,7 +103,8 @@ describe('streams', () => {
     assert.equal(Buffer.from(await segment.arrayBuffer())[0], 0x47);
     skewMs += 4000;
     const second = await (await fetch(address)).text();
-    assert.equal(mediaSequence(second), mediaSequence(first) + 2);
+    // Four seconds of skew, plus a real segment boundary if one passed meanwhile.
+    assert.ok([2, 3].includes(mediaSequence(second) - mediaSequence(first)));
     assert.equal((await fetch(new URL(segments[0], address))).status, 200, 'recent segments stay available');
     const probe = await probeStreams(address);
     assert.deepEqual(probe.streams.map((stream) => stream.codec_type).sort(), ['audio', 'video']);
