@@ -1,3 +1,20 @@
-import { startPage } from '../../src/host/pageStart';
+// Controls overlay (page `pctl`), shown in the transparent controls window over the video.
+import { exposeOnWindow } from '../../src/host/HostClient';
+import { mirrorOverlayDiagnostics } from '../../src/player/diagnostics';
+import { applicationHost } from '../../src/player/hostPort';
+import { Overlay } from '../../src/player/overlay/Overlay';
+import { XtreamClient } from '../../src/provider/xtream';
+import { settings } from '../../src/store/store';
 
-startPage('pctl');
+exposeOnWindow();
+mirrorOverlayDiagnostics(applicationHost.log);
+
+const provider = new XtreamClient();
+const overlay = new Overlay({
+  host: applicationHost,
+  store: settings,
+  seriesInfo: (seriesId) => provider.seriesInfo(seriesId),
+  shortGuide: (streamId) => provider.shortEpg(streamId),
+});
+document.body.append(overlay.root);
+overlay.start();
