@@ -1,0 +1,33 @@
+#include "guide/GuideConversion.h"
+
+#include <exception>
+
+namespace tavio::guide {
+
+GuideConversion::GuideConversion(GuideWindow window, const GuideLimits& limits)
+    : reader_(window, map_, limits.maxParserMemoryBytes),
+      decoder_(reader_, limits.maxDocumentBytes) {}
+
+bool GuideConversion::feed(const char* data, std::size_t size) {
+  if (failed_) return false;
+  failed_ = !decoder_.feed(data, size);
+  return !failed_;
+}
+
+std::string GuideConversion::failureText() const {
+  return decoder_.error().empty() ? reader_.error() : decoder_.error();
+}
+
+GuideResult GuideConversion::finish() {
+  if (failed_ || !decoder_.finish()) {
+    failed_ = true;
+    return GuideResult::failure(failureText());
+  }
+  try {
+    return GuideResult::success(map_.toJson());
+  } catch (const std::exception& error) {
+    return GuideResult::failure(std::string("serialize: ") + error.what());
+  }
+}
+
+}  // namespace tavio::guide

@@ -1,0 +1,57 @@
+#include "guide/GuideCommands.h"
+
+#include <gtest/gtest.h>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "bridge/CommandDispatcher.h"
+#include "guide/tests/GuideTestSupport.h"
+#include "testsupport/LocalHttpServer.h"
+
+namespace tavio::guide {
+namespace {
+
+using testing::gzip;
+using testing::kEleven;
+using testing::kTen;
+using testing::serve;
+
+QJsonObject call(bridge::CommandDispatcher& dispatcher, const QJsonObject& args) {
+  QFuture<QString> future = dispatcher.dispatch(
+      "fetch_epg", QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact)));
+  future.waitForFinished();
+  return QJsonDocument::fromJson(future.result().toUtf8()).object();
+}
+
+TEST(GuideCommandsTest, FetchEpgAnswersTheGuideMapOrAnErrorText) {
+  testsupport::LocalHttpServer server;
+  serve(server, "/guide.xml.gz",
+        gzip(testing::guide("<programme start=\"20240101100000 +0000\" stop=\"20240101110000 "
+                            "+0000\" channel=\"Sport.DE\"><title>Fu\xC3\x9F"
+                            "ball</title>"
+                            "</programme>")));
+  bridge::CommandDispatcher dispatcher;
+  registerGuideCommands(dispatcher);
+
+  const QJsonObject answer =
+      call(dispatcher, {{"url", QString::fromStdString(server.url("/guide.xml.gz"))},
+                        {"fromTs", static_cast<qint64>(kTen)},
+                        {"toTs", static_cast<qint64>(kEleven)}});
+  ASSERT_TRUE(answer.value("ok").toBool()) << answer.value("error").toString().toStdString();
+  EXPECT_EQ(
+      answer.value("result").toString(),
+      QString::fromUtf8(R"({"sport.de":[{"s":1704103200,"e":1704106800,"t":"Fußball","d":""}]})"));
+
+  const QJsonObject invalid =
+      call(dispatcher, {{"url", "ftp://example.invalid/g.xml"}, {"fromTs", 0}, {"toTs", 1}});
+  EXPECT_FALSE(invalid.value("ok").toBool());
+  EXPECT_EQ(invalid.value("error").toString(), "Invalid URL");
+
+  const QJsonObject missing =
+      call(dispatcher,
+           {{"url", QString::fromStdString(server.url("/none"))}, {"fromTs", 0}, {"toTs", 1}});
+  EXPECT_EQ(missing.value("error").toString(), "Fetch failed (curl exit 22)");
+}
+
+}  // namespace
+}  // namespace tavio::guide
