@@ -9,8 +9,12 @@
 #include "app/MainWindow.h"
 #include "app/PageView.h"
 #include "captions/CaptionState.h"
+#include "captions/CaptionsCommands.h"
 #include "log/DiagnosticLog.h"
 #include "media/MpvState.h"
+#ifdef HAVE_TAVIO_UPDATE
+#include "update/UpdateCommands.h"
+#endif
 
 namespace tavio::app {
 
@@ -24,6 +28,12 @@ Application::~Application() = default;
 
 void Application::registerCommands() {
   registerCoreCommands(dispatcher_);
+  captions::registerCaptionsCommands(dispatcher_, captionState_, events_);
+#ifdef HAVE_TAVIO_UPDATE
+  update::registerUpdateCommands(dispatcher_, events_,
+                                 update::UpdateInstaller::runningApplicationSettings(),
+                                 update::endProcessImmediately);
+#endif
   // Each subsystem registers its own commands here.
 }
 
@@ -65,6 +75,8 @@ void Application::onFocusLost() {}
 void Application::runExitHandler() {
   mpvState_->stopEngine();
   log::DiagnosticLog::write("[exit] mpv stopped on app exit");
+  // A sidecar left running would outlive the app, and the next start would run a second one.
+  captionState_->stopSidecar();
 }
 
 }  // namespace tavio::app
