@@ -58,6 +58,7 @@ export class BrowseScreen {
   private readonly counts = new Map<string, Map<string, number>>();
   private readonly categoryRecords = new Map<string, CategoryRecord[]>();
   private readonly prefetching = new Set<string>();
+  private readonly wholeRequests = new Map<string, Promise<CatalogueItem[]>>();
   private searchTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(
@@ -233,7 +234,10 @@ export class BrowseScreen {
       }
     } else {
       try {
-        items = await this.loader.loadItems(section, categoryId);
+        items =
+          categoryId === ALL_CATEGORIES
+            ? await this.wholeSection(section)
+            : await this.loader.loadItems(section, categoryId);
       } catch {
         if (view !== this.view) return;
         this.showLoading(false);
@@ -317,12 +321,19 @@ export class BrowseScreen {
     const held = this.loader.memoryItems(section, ALL_CATEGORIES);
     if (held) return held;
     if (this.isM3U) return (await ensureM3U()).all;
-    const reply = await this.loader.client.streams(section, ALL_CATEGORIES);
-    const sorted =
-      this.loader.memoryItems(section, ALL_CATEGORIES) ??
-      this.loader.hold(section, ALL_CATEGORIES, sortCatalogue(section, reply, regionTokens()));
-    this.applyCounts(section, sorted);
-    return sorted;
+    let running = this.wholeRequests.get(section);
+    if (!running) {
+      running = this.loader.client
+        .streams(section, ALL_CATEGORIES)
+        .then((reply) => {
+          const sorted = this.loader.hold(section, ALL_CATEGORIES, sortCatalogue(section, reply, regionTokens()));
+          this.applyCounts(section, sorted);
+          return sorted;
+        })
+        .finally(() => this.wholeRequests.delete(section));
+      this.wholeRequests.set(section, running);
+    }
+    return running;
   }
 
   private showFavourites(): void {

@@ -8,7 +8,8 @@ export const MIN_FUZZY_WORD = 4;
 /** Least similarity (1 − distance / longer length) of two fuzzy words. */
 export const MIN_SIMILARITY = 0.75;
 
-const NOT_WORD = /[^\p{L}\p{N}\s]/gu;
+// Runs of other characters are replaced at once: they collapse into one space anyway.
+const NOT_WORD = /[^\p{L}\p{N}\s]+/gu;
 const SPACES = /\s+/g;
 
 /** Lower case; anything but letters, digits and white space becomes a space; spaces collapsed. */
@@ -102,22 +103,34 @@ export function fuzzyMatch(text: unknown, query: unknown): boolean {
  * and each text by a few array look-ups.
  */
 export class FuzzyIndex {
-  private readonly normalised: string[];
+  private readonly count: number;
+  /** Every normalised text, each followed by a line feed, so one indexOf scans them all. */
+  private readonly joined: string;
+  /** Where each text starts in `joined`; one extra entry marks the end. */
+  private readonly textStart: Int32Array;
   /** Word numbers of every text, flattened; text i owns wordIds[wordStart[i] … wordStart[i+1]). */
   private readonly wordIds: Int32Array;
   private readonly wordStart: Int32Array;
   private readonly vocabulary: string[];
+  /** Texts holding each word: postings[postingStart[w] … postingStart[w+1]) for word number w. */
+  private readonly postingStart: Int32Array;
+  private readonly postings: Int32Array;
 
   constructor(texts: readonly unknown[]) {
     const count = texts.length;
-    this.normalised = new Array<string>(count);
+    this.count = count;
+    const normalised = new Array<string>(count);
+    this.textStart = new Int32Array(count + 1);
     this.wordStart = new Int32Array(count + 1);
     const numbers = new Map<string, number>();
     this.vocabulary = [];
     const ids: number[] = [];
+    let offset = 0;
     for (let index = 0; index < count; index++) {
       const text = normTxt(texts[index]);
-      this.normalised[index] = text;
+      normalised[index] = text;
+      this.textStart[index] = offset;
+      offset += text.length + 1;
       this.wordStart[index] = ids.length;
       if (text === '') continue;
       for (const word of text.split(' ')) {
@@ -130,36 +143,65 @@ export class FuzzyIndex {
         ids.push(id);
       }
     }
+    this.textStart[count] = offset;
     this.wordStart[count] = ids.length;
     this.wordIds = Int32Array.from(ids);
+    this.postingStart = new Int32Array(this.vocabulary.length + 1);
+    for (const id of ids) this.postingStart[id + 1]!++;
+    for (let id = 0; id < this.vocabulary.length; id++) this.postingStart[id + 1]! += this.postingStart[id]!;
+    this.postings = new Int32Array(ids.length);
+    const fill = this.postingStart.slice(0, this.vocabulary.length);
+    for (let index = 0; index < count; index++) {
+      for (let position = this.wordStart[index]!; position < this.wordStart[index + 1]!; position++) {
+        this.postings[fill[this.wordIds[position]!]!++] = index;
+      }
+    }
+    this.joined = normalised.length > 0 ? `${normalised.join('\n')}\n` : '';
   }
 
   get size(): number {
-    return this.normalised.length;
+    return this.count;
   }
 
   /** Positions of the texts that match, ascending; at most `limit` of them. */
   search(query: unknown, limit = Number.POSITIVE_INFINITY): number[] {
     const wantedText = normTxt(query);
-    const count = this.normalised.length;
+    const count = this.count;
     const found: number[] = [];
     if (wantedText === '') {
       for (let index = 0; index < count && found.length < limit; index++) found.push(index);
       return found;
     }
-    const wanted = queryWords(wantedText);
-    // For each query word, a mark per vocabulary word that satisfies it; filled lazily on the
-    // first text that needs it, since most queries are settled by the whole-query test.
-    let marks: Uint8Array[] | null = null;
-    for (let index = 0; index < count && found.length < limit; index++) {
-      const text = this.normalised[index]!;
-      if (text === '') continue;
-      if (text.includes(wantedText)) {
-        found.push(index);
-        continue;
+    // Texts that contain the whole query: one scan of the joined texts (a query never holds a
+    // line feed, so a hit never spans two texts).
+    const contains = new Uint8Array(count);
+    let text = 0;
+    for (let at = this.joined.indexOf(wantedText); at >= 0; at = this.joined.indexOf(wantedText, at + 1)) {
+      while (this.textStart[text + 1]! <= at) text++;
+      contains[text] = 1;
+    }
+    // The rest need every query word matched by one of their words: each distinct word is
+    // compared once, and the texts holding a matching word are reached through its postings.
+    const words = queryWords(wantedText);
+    const marks = words.map((word) => this.matchingWords(word));
+    if (words.length > 31) {
+      for (let index = 0; index < count && found.length < limit; index++) {
+        if (contains[index] === 1 || this.everyWordMatched(index, marks)) found.push(index);
       }
-      marks ??= wanted.map((word) => this.matchingWords(word));
-      if (this.everyWordMatched(index, marks)) found.push(index);
+      return found;
+    }
+    const seen = new Int32Array(count);
+    for (let bit = 0; bit < marks.length; bit++) {
+      const mark = marks[bit]!;
+      for (let id = 0; id < mark.length; id++) {
+        if (mark[id] !== 1) continue;
+        for (let at = this.postingStart[id]!; at < this.postingStart[id + 1]!; at++)
+          seen[this.postings[at]!]! |= 1 << bit;
+      }
+    }
+    const all = marks.length === 0 ? 0 : (1 << marks.length) - 1;
+    for (let index = 0; index < count && found.length < limit; index++) {
+      if (contains[index] === 1 || (all !== 0 && seen[index] === all)) found.push(index);
     }
     return found;
   }
