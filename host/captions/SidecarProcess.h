@@ -51,15 +51,13 @@ class SidecarProcess {
   static constexpr int kInputWriteBudgetMs = 500;
 
  private:
-  SidecarProcess() = default;
+  // The operating system's handles; each platform file defines them.
+  struct Handles;
+
+  SidecarProcess();
   void closeInput();
 
-  int processId_ = -1;
-  bool collected_ = false;
-  int inputHandle_ = -1;
-  int outputHandle_ = -1;
-  int wakeReadHandle_ = -1;
-  int wakeWriteHandle_ = -1;
+  std::unique_ptr<Handles> handles_;
 };
 
 }  // namespace tavio::captions

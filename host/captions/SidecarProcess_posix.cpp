@@ -25,6 +25,17 @@ void closeHandle(int& handle) {
 
 }  // namespace
 
+struct SidecarProcess::Handles {
+  pid_t processId = -1;
+  bool collected = false;
+  int input = -1;
+  int output = -1;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+};
+
+SidecarProcess::SidecarProcess() : handles_(std::make_unique<Handles>()) {}
+
 std::shared_ptr<SidecarProcess> SidecarProcess::spawn(const Launch& launch, std::string* reason) {
   auto fail = [reason](int code) {
     if (reason) *reason = std::strerror(code);
@@ -44,10 +55,10 @@ std::shared_ptr<SidecarProcess> SidecarProcess::spawn(const Launch& launch, std:
     return fail(code);
   }
   std::shared_ptr<SidecarProcess> process(new SidecarProcess);
-  process->inputHandle_ = input[0];
-  process->outputHandle_ = output[0];
-  process->wakeReadHandle_ = wake[0];
-  process->wakeWriteHandle_ = wake[1];
+  process->handles_->input = input[0];
+  process->handles_->output = output[0];
+  process->handles_->wakeRead = wake[0];
+  process->handles_->wakeWrite = wake[1];
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -84,28 +95,28 @@ std::shared_ptr<SidecarProcess> SidecarProcess::spawn(const Launch& launch, std:
   ::close(input[1]);
   ::close(output[1]);
   if (failure != 0) {
-    process->collected_ = true;
+    process->handles_->collected = true;
     return fail(failure);
   }
-  process->processId_ = child;
+  process->handles_->processId = child;
   return process;
 }
 
 SidecarProcess::~SidecarProcess() {
   terminateAndWait();
-  closeHandle(outputHandle_);
-  closeHandle(wakeReadHandle_);
-  closeHandle(wakeWriteHandle_);
+  closeHandle(handles_->output);
+  closeHandle(handles_->wakeRead);
+  closeHandle(handles_->wakeWrite);
 }
 
-void SidecarProcess::closeInput() { closeHandle(inputHandle_); }
+void SidecarProcess::closeInput() { closeHandle(handles_->input); }
 
 void SidecarProcess::writeInput(std::string_view bytes) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(kInputWriteBudgetMs);
-  while (!bytes.empty() && inputHandle_ >= 0) {
+  while (!bytes.empty() && handles_->input >= 0) {
     const ssize_t written =
-        ::send(inputHandle_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::send(handles_->input, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
       continue;
@@ -114,7 +125,7 @@ void SidecarProcess::writeInput(std::string_view bytes) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && left > 0) {
-      pollfd waiting{inputHandle_, POLLOUT, 0};
+      pollfd waiting{handles_->input, POLLOUT, 0};
       ::poll(&waiting, 1, static_cast<int>(left));
       continue;
     }
@@ -124,45 +135,45 @@ void SidecarProcess::writeInput(std::string_view bytes) {
 }
 
 bool SidecarProcess::hasEnded() {
-  if (collected_) return true;
+  if (handles_->collected || handles_->processId <= 0) return true;
   int status = 0;
-  const pid_t answer = ::waitpid(processId_, &status, WNOHANG);
+  const pid_t answer = ::waitpid(handles_->processId, &status, WNOHANG);
   if (answer == 0) return false;
-  collected_ = true;  // ended, or it cannot be told any more (already collected elsewhere)
+  handles_->collected = true;  // ended, or it cannot be told any more (already collected elsewhere)
   return true;
 }
 
 void SidecarProcess::terminateAndWait() {
   closeInput();
-  if (collected_) return;
+  if (handles_->collected || handles_->processId <= 0) return;
   // The group id is the sidecar's own id and stays valid until it is collected below.
-  if (::kill(-processId_, SIGKILL) != 0) ::kill(processId_, SIGKILL);
+  if (::kill(-handles_->processId, SIGKILL) != 0) ::kill(handles_->processId, SIGKILL);
   int status = 0;
-  while (::waitpid(processId_, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(handles_->processId, &status, 0) < 0 && errno == EINTR) {
   }
-  collected_ = true;
+  handles_->collected = true;
 }
 
 std::ptrdiff_t SidecarProcess::readOutput(char* buffer, std::size_t size) {
   while (true) {
-    pollfd waiting[2] = {{wakeReadHandle_, POLLIN, 0}, {outputHandle_, POLLIN, 0}};
+    pollfd waiting[2] = {{handles_->wakeRead, POLLIN, 0}, {handles_->output, POLLIN, 0}};
     if (::poll(waiting, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return -1;
     }
     if (waiting[0].revents != 0) return 0;
     if (waiting[1].revents == 0) continue;
-    const ssize_t got = ::read(outputHandle_, buffer, size);
+    const ssize_t got = ::read(handles_->output, buffer, size);
     if (got < 0 && errno == EINTR) continue;
     return got;
   }
 }
 
-void SidecarProcess::closeOutput() { closeHandle(outputHandle_); }
+void SidecarProcess::closeOutput() { closeHandle(handles_->output); }
 
 void SidecarProcess::interruptOutput() {
   const char signal = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(wakeWriteHandle_, &signal, 1);
+  [[maybe_unused]] const ssize_t ignored = ::write(handles_->wakeWrite, &signal, 1);
 }
 
 }  // namespace tavio::captions
