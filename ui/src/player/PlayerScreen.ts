@@ -125,10 +125,7 @@ export class PlayerScreen {
     host.listen('mpv-time', (payload) => this.onTime(payload));
     host.listen('mpv-tracks', (tracks) => this.onTracks(tracks));
     host.listen('mpv-eof', () => this.onEndOfFile());
-    // TODO(protocol): the failed-open event is declared by the media engine's change; typed once it lands.
-    (host.listen as unknown as (name: string, callback: (payload: unknown) => void) => void)('mpv-error', (payload) =>
-      this.onOpenFailed(payload),
-    );
+    host.listen('mpv-error', (payload) => this.onOpenFailed(payload));
     host.listen('pctl:back', () => this.leave('browse'));
     host.listen('pctl:relaunch', () => this.leave('player'));
     host.listen('pctl:switchep', (payload) => this.onEpisodeSwitched(payload));

@@ -29,8 +29,8 @@ export interface EpisodesMenuOptions {
 }
 
 export class EpisodesMenu {
-  readonly button = button('pctl-button', '📽 Episodes');
-  readonly nextButton = button('pctl-icon', '⏭', 'Next episode');
+  readonly button = button('pctl-button pctl-episodes', '📽 Episodes');
+  readonly nextButton = button('pctl-icon pctl-next', '⏭', 'Next episode');
   private readonly menu = element('div', 'pctl-menu-episodes');
   private seasons: Season[] | null = null;
   private loading: Promise<Season[] | null> | null = null;

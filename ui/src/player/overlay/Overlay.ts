@@ -58,13 +58,13 @@ export class Overlay {
 
   private readonly titleText = element('span', 'pctl-title');
   private readonly nowPlaying = element('span', 'pctl-now');
-  private readonly playButton = button('pctl-icon', '⏸', 'Play / pause');
-  private readonly muteButton = button('pctl-icon', '🔊', 'Mute');
+  private readonly playButton = button('pctl-icon pctl-play', '⏸', 'Play / pause');
+  private readonly muteButton = button('pctl-icon pctl-mute', '🔊', 'Mute');
   private readonly volumeSlider = element('input', 'pctl-volume');
   private readonly readout = element('span', 'pctl-time');
-  private readonly speedButton = button('pctl-button', '1×', 'Playback speed');
+  private readonly speedButton = button('pctl-button pctl-speed', '1×', 'Playback speed');
   private readonly speedMenu = element('div', 'pctl-menu-speed');
-  private readonly fullscreenButton = button('pctl-icon', '⛶', 'Fullscreen');
+  private readonly fullscreenButton = button('pctl-icon pctl-fullscreen', '⛶', 'Fullscreen');
   private readonly skipButton = button('pctl-skip', '');
   private readonly centreFlash = element('div', 'pctl-flash');
   private readonly seekBar: SeekBar;
@@ -137,7 +137,7 @@ export class Overlay {
     const live = isLive(this.request);
     const series = this.episodes !== null;
 
-    const back = button('pctl-icon', '←', 'Back');
+    const back = button('pctl-icon pctl-back', '←', 'Back');
     back.addEventListener('click', () => void this.back());
     this.titleText.textContent = this.title;
     const top = element('div', 'pctl-top');

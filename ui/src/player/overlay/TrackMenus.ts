@@ -34,8 +34,8 @@ export interface TrackMenusOptions {
 }
 
 export class TrackMenus {
-  readonly audioButton = button('pctl-button', '🎵 Audio');
-  readonly subtitleButton = button('pctl-button', 'CC');
+  readonly audioButton = button('pctl-button pctl-audio', '🎵 Audio');
+  readonly subtitleButton = button('pctl-button pctl-cc', 'CC');
   private readonly audioMenu = element('div', 'pctl-menu-audio');
   private readonly subtitleMenu = element('div', 'pctl-menu-subtitles');
   private tracks: TrackRecord[] = [];
