@@ -1,5 +1,6 @@
-// Calls to an Xtream provider's JSON interface. Pages call the provider themselves (no host
-// round trip): the provider sends no CORS headers and the application's web settings allow it.
+// Calls to an Xtream provider's JSON interface. Pages call the provider themselves; servers that
+// refuse cross-origin requests are reached through the host (see providerFetch).
+import { providerFetch } from '../host/providerFetch';
 import { apiAddress, storedCredentials, type QueryParameters } from './addresses';
 import {
   isRecord,
@@ -61,7 +62,7 @@ export class XtreamClient {
     fetchFunction?: FetchFunction,
   ) {
     this.credentials = typeof credentials === 'function' ? credentials : () => credentials;
-    this.fetchFunction = fetchFunction ?? ((input, init) => fetch(input, init));
+    this.fetchFunction = fetchFunction ?? providerFetch;
   }
 
   /** The raw call: resolves with the parsed JSON reply, rejects with a ProviderError. */
@@ -144,7 +145,7 @@ export type AccountCheck =
  */
 export async function checkAccount(
   credentials: ProviderCredentials,
-  fetchFunction: FetchFunction = (input, init) => fetch(input, init),
+  fetchFunction: FetchFunction = providerFetch,
   timeoutMs = 20_000,
 ): Promise<AccountCheck> {
   const controller = new AbortController();
