@@ -11,7 +11,12 @@
 #include "captions/CaptionState.h"
 #include "captions/CaptionsCommands.h"
 #include "log/DiagnosticLog.h"
+#include "media/MpvCommands.h"
 #include "media/MpvState.h"
+#ifdef HAVE_TAVIO_CONTROLS
+#include "controls/ControlsCommands.h"
+#include "controls/ControlsWindowController.h"
+#endif
 #ifdef HAVE_TAVIO_UPDATE
 #include "update/UpdateCommands.h"
 #endif
@@ -19,16 +24,32 @@
 namespace tavio::app {
 
 Application::Application()
-    : mpvState_(std::make_shared<media::MpvState>()),
+    : mpvState_(std::make_shared<media::MpvState>(
+          events_, [this]() -> QWidget* { return mainWindow_.get(); })),
       captionState_(std::make_shared<captions::CaptionState>()) {
   registerCommands();
 }
 
-Application::~Application() = default;
+Application::~Application() {
+  // The engine draws into a child of the main window: it must go before any widget does.
+  mpvState_->stopEngine();
+}
 
 void Application::registerCommands() {
   registerCoreCommands(dispatcher_);
   captions::registerCaptionsCommands(dispatcher_, captionState_, events_);
+  media::registerMpvCommands(dispatcher_, mpvState_);
+#ifdef HAVE_TAVIO_CONTROLS
+  // The overlay page is made when the controls window is first opened, after start().
+  controls_ = std::make_unique<controls::ControlsWindowController>(
+      [this] {
+        auto* view = new PageView(*profile_, dispatcher_, events_);
+        view->showPage(QStringLiteral("pctl"));
+        return view;
+      },
+      [this]() -> QWidget* { return mainWindow_.get(); });
+  controls::registerControlsCommands(dispatcher_, *controls_);
+#endif
 #ifdef HAVE_TAVIO_UPDATE
   update::registerUpdateCommands(dispatcher_, events_,
                                  update::UpdateInstaller::runningApplicationSettings(),
@@ -60,17 +81,34 @@ void Application::start() {
 
 void Application::onMainGeometryChanged() {
   // The video child follows the client area, then the controls window follows the main window.
+  const qreal ratio = mainWindow_->devicePixelRatioF();
+  mpvState_->resizeVideo(qRound(mainWindow_->width() * ratio),
+                         qRound(mainWindow_->height() * ratio));
+#ifdef HAVE_TAVIO_CONTROLS
+  controls_->syncGeometry();
+#endif
 }
 
 void Application::onMainCloseRequested() {
   // The controls window closes with the main window.
+#ifdef HAVE_TAVIO_CONTROLS
+  controls_->close();
+#endif
   runExitHandler();
   QCoreApplication::exit(0);
 }
 
-void Application::onFocusGained() {}
+void Application::onFocusGained() {
+#ifdef HAVE_TAVIO_CONTROLS
+  controls_->onFocusGained();
+#endif
+}
 
-void Application::onFocusLost() {}
+void Application::onFocusLost() {
+#ifdef HAVE_TAVIO_CONTROLS
+  controls_->onFocusLost();
+#endif
+}
 
 void Application::runExitHandler() {
   mpvState_->stopEngine();
