@@ -19,11 +19,19 @@ async function timeToLoadedPage(program: string, urlPattern: RegExp): Promise<nu
   const home = mkdtempSync(join(tmpdir(), 'tavio-bench-'));
   const started = performance.now();
   const child = spawn(program, [], {
-    env: { ...process.env, HOME: home, TMPDIR: home, QTWEBENGINE_REMOTE_DEBUGGING: String(port) },
+    env: {
+      ...process.env,
+      HOME: home,
+      TMPDIR: home,
+      QTWEBENGINE_REMOTE_DEBUGGING: String(port),
+      // The bare program has no sandbox switch of its own; both run without it as root.
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+    },
     stdio: 'ignore',
   });
   try {
-    for (;;) {
+    for (const deadline = Date.now() + 60_000; ;) {
+      if (Date.now() > deadline) throw new Error(`${program} showed no page`);
       try {
         const targets = (await (await fetch(`http://127.0.0.1:${port}/json/list`)).json()) as { url: string }[];
         if (targets.some((target) => urlPattern.test(target.url))) break;
@@ -62,7 +70,11 @@ async function startup(): Promise<void> {
 
 async function bridge(): Promise<void> {
   const megabyte = Buffer.alloc(1 << 20, 'a');
-  const server = createServer((_request, response) => response.end(megabyte));
+  // The page's own fetch needs the cross-origin permission; the host's transfer does not.
+  const server = createServer((_request, response) => {
+    response.setHeader('Access-Control-Allow-Origin', '*');
+    response.end(megabyte);
+  });
   await new Promise<void>((listening) => server.listen(0, '127.0.0.1', listening));
   const address = server.address();
   const url = `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}/`;
