@@ -27,14 +27,7 @@ import { Grid } from './grid';
 import type { Layout } from './layout';
 import { writeDirectRequest, writeLiveRequest, writeMovieRequest } from './playRequest';
 import { closePopup, showPopup } from './popup';
-import {
-  categoryNameMap,
-  channelSearch,
-  nameSearch,
-  noProgrammeTitles,
-  SEARCH_PAUSE_MS,
-  STORED_RESULTS,
-} from './searchLists';
+import { SectionSearch } from './sectionSearch';
 import { isProviderSection, sectionInfo, type SectionName } from './sections';
 
 /** Category marker before the category list has loaded. */
@@ -54,12 +47,13 @@ export class BrowseScreen {
   readonly grid: Grid;
   readonly categories: CategoryList;
   readonly episodes: EpisodePanel;
-  private view = 0;
+  /** Counts list changes: an asynchronous step draws only while it is unchanged. */
+  view = 0;
   private readonly counts = new Map<string, Map<string, number>>();
-  private readonly categoryRecords = new Map<string, CategoryRecord[]>();
+  readonly categoryRecords = new Map<string, CategoryRecord[]>();
   private readonly prefetching = new Set<string>();
   private readonly wholeRequests = new Map<string, Promise<CatalogueItem[]>>();
-  private searchTimer: ReturnType<typeof setTimeout> | null = null;
+  readonly searcher: SectionSearch;
 
   constructor(
     readonly layout: Layout,
@@ -75,13 +69,14 @@ export class BrowseScreen {
       favouriteChanged: (key, favourite) => this.favouriteChanged(key, favourite),
       holdShow: (show) => this.offerFavourite(show, null),
     });
+    this.searcher = new SectionSearch(this);
   }
 
   get isM3U(): boolean {
     return this.source === 'm3u';
   }
 
-  private showLoading(visible: boolean): void {
+  showLoading(visible: boolean): void {
     this.layout.loading.hidden = !visible;
   }
 
@@ -276,7 +271,7 @@ export class BrowseScreen {
     this.showMessage(null);
     if (this.section === 'favourites') {
       this.showFavourites();
-      this.applyStoredSearch();
+      this.searcher.applyStored();
       return;
     }
     if (!isProviderSection(this.section)) return;
@@ -284,7 +279,7 @@ export class BrowseScreen {
     this.showLoading(!this.hasCachedList(section, categoryId));
     const view = this.view;
     void this.loadItems(section, categoryId, view).then(() => {
-      if (view === this.view) this.applyStoredSearch();
+      if (view === this.view) this.searcher.applyStored();
     });
   }
 
@@ -350,7 +345,7 @@ export class BrowseScreen {
     this.historyFilter = filter;
     this.markHistoryFilter();
     this.showHistory();
-    this.applyStoredSearch();
+    this.searcher.applyStored();
   }
 
   private markHistoryFilter(): void {
@@ -379,7 +374,7 @@ export class BrowseScreen {
 
   /** Ready steps: stored search, the pending episode list, the saved scroll offset. */
   private readySteps(): void {
-    this.applyStoredSearch();
+    this.searcher.applyStored();
     const show = takeEpReturn();
     if (show) this.episodes.openEp(show);
     const offset = session.get('nav_scroll_y');
@@ -412,83 +407,6 @@ export class BrowseScreen {
         this.grid.check();
       });
     });
-  }
-
-  // ----- search -----
-
-  /** Runs on every change of the search field. */
-  search(text: string): void {
-    const section = this.section;
-    if (text.trim() !== '') session.set(`nav_q_${section}`, text);
-    else session.remove(`nav_q_${section}`);
-    if (this.searchTimer !== null) clearTimeout(this.searchTimer);
-    this.searchTimer = setTimeout(() => {
-      this.searchTimer = null;
-      if (this.section === section) void this.runSearch(text.toLowerCase().trim());
-    }, SEARCH_PAUSE_MS);
-  }
-
-  private storeResults(query: string, results: readonly CatalogueItem[]): void {
-    if (query === '') session.remove(`nav_qres_${this.section}`);
-    else session.setJson(`nav_qres_${this.section}`, results.slice(0, STORED_RESULTS));
-  }
-
-  async runSearch(query: string): Promise<void> {
-    const section = this.section;
-    const view = this.view;
-    const stillHere = () =>
-      this.section === section && this.view === view && this.layout.search.value.toLowerCase().trim() === query;
-    if (section === 'live') {
-      if (query === '') {
-        this.storeResults('', []);
-        this.render(this.openList);
-        return;
-      }
-      const channels = await this.searchable(section, stillHere);
-      if (!stillHere()) return;
-      const categories = this.categoryRecords.get('live') ?? [];
-      const results = channelSearch(channels, query, categoryNameMap(categories), noProgrammeTitles);
-      this.storeResults(query, results);
-      this.render(results);
-      return;
-    }
-    let list: readonly CatalogueItem[] = this.openList;
-    if (query !== '' && isProviderSection(section)) list = await this.searchable(section, stillHere);
-    if (!stillHere()) return;
-    const results = nameSearch(list, query);
-    this.storeResults(query, results);
-    this.render(results);
-  }
-
-  /** The whole section for search (loading indicator while fetched); the open list on failure. */
-  private async searchable(section: CatalogueSection, stillHere: () => boolean): Promise<readonly CatalogueItem[]> {
-    if (this.isM3U) {
-      try {
-        return (await ensureM3U()).all;
-      } catch {
-        return this.openList;
-      }
-    }
-    const held = this.loader.memoryItems(section, ALL_CATEGORIES);
-    if (held) return held;
-    this.showLoading(true);
-    try {
-      return await this.wholeSection(section);
-    } catch {
-      return this.openList;
-    } finally {
-      if (stillHere()) this.showLoading(false);
-    }
-  }
-
-  /** Restores a section's stored search: its results at once, else the search again. */
-  private applyStoredSearch(): void {
-    const text = session.get(`nav_q_${this.section}`);
-    if (text === null || text.trim() === '') return;
-    this.layout.search.value = text;
-    const stored = session.getArray<CatalogueItem>(`nav_qres_${this.section}`);
-    if (stored.length > 0) this.render(stored);
-    else void this.runSearch(text.toLowerCase().trim());
   }
 
   // ----- cards -----

@@ -150,7 +150,7 @@ function openSettings(screen: BrowseScreen): void {
 }
 
 function wireToolbar(screen: BrowseScreen, layout: Layout): void {
-  layout.search.addEventListener('input', () => screen.search(layout.search.value));
+  layout.search.addEventListener('input', () => screen.searcher.search(layout.search.value));
   for (const [id, button] of layout.historyFilterButtons) {
     button.addEventListener('click', () => screen.setHistoryFilter(id as HistoryFilter));
   }
