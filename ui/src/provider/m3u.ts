@@ -38,7 +38,12 @@ export const UNKNOWN_NAME = 'Unknown';
 export const NO_GROUP = 'Uncategorised';
 
 const HASH = 35; // '#'
-const COMMA = 44; // ','
+const EQUALS = 61; // '='
+const COLON = 58; // ':'
+const TVG_ID = 1;
+const TVG_NAME = 2;
+const TVG_LOGO = 4;
+const GROUP_TITLE = 8;
 
 /** Parses playlist text. Never throws: any text gives a (possibly empty) catalogue. */
 export function parseM3U(text: string): M3UCatalogue {
@@ -104,22 +109,21 @@ function newEntry(name: string, logo: string, guideId: string, group: string): M
 
 /**
  * Walks the text line by line by index: lines are never copied, only the values kept are sliced
- * out. Every search only moves forward, and each remembers where it last landed, so a playlist
- * whose lines lack commas or attributes costs no rescans of the rest of the file.
+ * out. Searches use indexOf (far faster than character loops) and only move forward; each
+ * remembers where it last landed, so lines without commas or quotes cost no rescans of the rest
+ * of the file.
  */
 class LineScanner {
   lineStart = 0;
   lineEnd = 0;
   private next = 0;
-  private readonly newlines: ForwardSearch;
   private readonly commas: ForwardSearch;
-  private readonly attributeStarts: ForwardSearch;
   private readonly quotes: ForwardSearch;
+  private readonly groupNames: TextInterner;
 
   constructor(private readonly text: string) {
-    this.newlines = new ForwardSearch(text, '\n');
+    this.groupNames = new TextInterner(text);
     this.commas = new ForwardSearch(text, ',');
-    this.attributeStarts = new ForwardSearch(text, '="');
     this.quotes = new ForwardSearch(text, '"');
   }
 
@@ -127,7 +131,7 @@ class LineScanner {
   nextLine(): boolean {
     const text = this.text;
     if (this.next >= text.length) return false;
-    let end = this.newlines.find(this.next);
+    let end = text.indexOf('\n', this.next);
     if (end < 0) end = text.length;
     let start = this.next;
     this.next = end + 1;
@@ -144,63 +148,51 @@ class LineScanner {
 
   /** `#EXTGRP:<group>`: everything after the first colon, trimmed. */
   textAfterColon(): string {
-    const colon = this.text.indexOf(':', this.lineStart);
-    if (colon < 0 || colon >= this.lineEnd) return '';
-    return this.trimmedSlice(colon + 1, this.lineEnd);
+    for (let position = this.lineStart; position < this.lineEnd; position++) {
+      if (this.text.charCodeAt(position) === COLON) return this.trimmedSlice(position + 1, this.lineEnd);
+    }
+    return '';
   }
 
   /** An `#EXTINF` line: attributes from the head (up to the first comma), title after it. */
   readInfoLine(pendingGroup: string): M3UItem {
-    const comma = this.findComma();
-    const headEnd = comma < 0 ? this.lineEnd : comma;
-    const title = comma < 0 ? '' : this.trimmedSlice(comma + 1, this.lineEnd);
+    const text = this.text;
+    const lineStart = this.lineStart;
+    const lineEnd = this.lineEnd;
+    const comma = this.commas.find(lineStart);
+    const headEnd = comma >= 0 && comma < lineEnd ? comma : lineEnd;
     let id = '';
     let name = '';
     let logo = '';
     let group = '';
     let seen = 0;
     // For each attribute, the value of its first `<name>="…"` (letter case ignored): exactly what
-    // a case-insensitive search for `<name>="([^"]*)"` in the head finds.
-    let position = this.findAttributeStart(this.lineStart, headEnd);
-    while (position >= 0 && seen !== 15) {
-      const close = this.quotes.find(position + 2);
+    // a case-insensitive search for `<name>="([^"]*)"` in the head finds. Every `="` is a quote
+    // after an equals sign, so walking the quotes of the head visits them all, in order.
+    let quote = this.quotes.find(lineStart);
+    while (quote >= 0 && quote < headEnd && seen !== 15) {
+      if (text.charCodeAt(quote - 1) !== EQUALS) {
+        quote = this.quotes.find(quote + 1);
+        continue;
+      }
+      const close = this.quotes.find(quote + 1);
       // No closing quote in the head means none after any later `="` either (its quote would be one).
       if (close < 0 || close >= headEnd) break;
-      if ((seen & 1) === 0 && nameEndsAt(this.text, this.lineStart, position, 'tvg-id')) {
-        id = this.text.slice(position + 2, close);
-        seen |= 1;
-      } else if ((seen & 2) === 0 && nameEndsAt(this.text, this.lineStart, position, 'tvg-name')) {
-        name = this.text.slice(position + 2, close);
-        seen |= 2;
-      } else if ((seen & 4) === 0 && nameEndsAt(this.text, this.lineStart, position, 'tvg-logo')) {
-        logo = this.text.slice(position + 2, close);
-        seen |= 4;
-      } else if ((seen & 8) === 0 && nameEndsAt(this.text, this.lineStart, position, 'group-title')) {
-        group = this.text.slice(position + 2, close);
-        seen |= 8;
+      const attribute = nameBefore(text, lineStart, quote - 1);
+      if (attribute !== 0 && (seen & attribute) === 0) {
+        seen |= attribute;
+        if (attribute === TVG_ID) id = text.slice(quote + 1, close);
+        else if (attribute === TVG_NAME) name = text.slice(quote + 1, close);
+        else if (attribute === TVG_LOGO) logo = text.slice(quote + 1, close);
+        // Many entries share a group: one string per group instead of one per entry.
+        else group = this.groupNames.take(quote + 1, close);
       }
-      // Go on from just after this `="`, not after its value: another attribute name could
-      // match inside this value, as it would for a regular expression search.
-      position = this.findAttributeStart(position + 1, headEnd);
+      // The next `="` may begin just before the closing quote (a value ending in "="), as it
+      // would for a regular expression search, so the walk goes on from that quote.
+      quote = close;
     }
-    return newEntry(name || title || UNKNOWN_NAME, logo, id, group || pendingGroup || NO_GROUP);
-  }
-
-  private findComma(): number {
-    if (this.lineEnd - this.lineStart < 512) {
-      // Short lines: a direct scan beats a search that may run on into later lines.
-      for (let index = this.lineStart; index < this.lineEnd; index++) {
-        if (this.text.charCodeAt(index) === COMMA) return index;
-      }
-      return -1;
-    }
-    const comma = this.commas.find(this.lineStart);
-    return comma >= 0 && comma < this.lineEnd ? comma : -1;
-  }
-
-  private findAttributeStart(from: number, headEnd: number): number {
-    const found = this.attributeStarts.find(from);
-    return found >= 0 && found + 1 < headEnd ? found : -1;
+    if (name === '' && headEnd < lineEnd) name = this.trimmedSlice(headEnd + 1, lineEnd);
+    return newEntry(name || UNKNOWN_NAME, logo, id, group || pendingGroup || NO_GROUP);
   }
 
   private trimmedSlice(start: number, end: number): string {
@@ -208,6 +200,28 @@ class LineScanner {
     while (start < end && isTrimmed(text.charCodeAt(start))) start++;
     while (end > start && isTrimmed(text.charCodeAt(end - 1))) end--;
     return text.slice(start, end);
+  }
+}
+
+/** Hands out one string per distinct piece of the text. */
+class TextInterner {
+  private readonly known = new Map<string, string>();
+  private last = '';
+
+  constructor(private readonly text: string) {}
+
+  take(start: number, end: number): string {
+    // Playlists list a group's entries together: most pieces equal the one before.
+    const last = this.last;
+    if (last.length === end - start && this.text.startsWith(last, start)) return last;
+    const piece = this.text.slice(start, end);
+    let known = this.known.get(piece);
+    if (known === undefined) {
+      known = piece;
+      this.known.set(piece, piece);
+    }
+    this.last = known;
+    return known;
   }
 }
 
@@ -245,6 +259,21 @@ function isTrimmed(code: number): boolean {
     code === 0x3000 ||
     code === 0xfeff
   );
+}
+
+/** Which wanted attribute name ends just before `end` (0 for none), letter case ignored. */
+function nameBefore(text: string, lineStart: number, end: number): number {
+  switch (text.charCodeAt(end - 1) | 0x20) {
+    case 100: // d
+      return nameEndsAt(text, lineStart, end, 'tvg-id') ? TVG_ID : 0;
+    case 111: // o
+      return nameEndsAt(text, lineStart, end, 'tvg-logo') ? TVG_LOGO : 0;
+    case 101: // e
+      if (nameEndsAt(text, lineStart, end, 'tvg-name')) return TVG_NAME;
+      return nameEndsAt(text, lineStart, end, 'group-title') ? GROUP_TITLE : 0;
+    default:
+      return 0;
+  }
 }
 
 /** True when `lowerName` (ASCII, lower case) ends just before `end`, letter case ignored. Non-ASCII

@@ -1,0 +1,150 @@
+#!/usr/bin/env node
+// M3U reading speed and memory: the app's reader against iptv-playlist-parser and m3u8-parser,
+// all in this process on the same text. Playlists of 100k and 1M entries come from the shared
+// generator (cached in the temporary folder). Prints times, ratios against the baselines, the
+// 1M / 100k scaling and the heap the parse result keeps.
+//
+//   node bench/m3u/run.mjs [--rounds N] [--sizes 100000,1000000]
+import { build } from 'esbuild';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+if (typeof globalThis.gc !== 'function') {
+  // Heap figures need explicit collections: run again with them exposed.
+  const child = spawnSync(process.execPath, ['--expose-gc', ...process.execArgv, ...process.argv.slice(1)], {
+    stdio: 'inherit',
+  });
+  process.exit(child.status ?? 1);
+}
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const argument = (name, fallback) => {
+  const index = process.argv.indexOf(name);
+  return index > 0 ? process.argv[index + 1] : fallback;
+};
+const rounds = Number(argument('--rounds', '5'));
+const sizes = argument('--sizes', '100000,1000000').split(',').map(Number);
+const generator = process.env.GEN_M3U ?? resolve(root, '../shared/bench/gen_m3u.py');
+const work = join(tmpdir(), 'tavio-bench-m3u');
+mkdirSync(work, { recursive: true });
+
+// The app's reader, bundled from its TypeScript source.
+const readerFile = join(work, 'reader.mjs');
+await build({
+  entryPoints: [resolve(root, 'ui/src/provider/m3u.ts')],
+  outfile: readerFile,
+  bundle: true,
+  format: 'esm',
+  platform: 'neutral',
+  logLevel: 'warning',
+});
+const { parseM3U } = await import(`${pathToFileURL(readerFile).href}?${Date.now()}`);
+const require = createRequire(join(root, 'package.json'));
+const iptvPlaylistParser = require('iptv-playlist-parser');
+const { Parser: M3u8Parser } = require('m3u8-parser');
+
+const parsers = {
+  tavio: (text) => parseM3U(text).all.length,
+  'iptv-playlist-parser': (text) => iptvPlaylistParser.parse(text).items.length,
+  'm3u8-parser': (text) => {
+    const parser = new M3u8Parser();
+    parser.push(text);
+    parser.end();
+    return parser.manifest.segments.length;
+  },
+};
+
+function playlist(entries) {
+  const file = join(work, `playlist-${entries}.m3u`);
+  if (!existsSync(file)) {
+    const made = spawnSync('python3', [generator, String(entries)], { maxBuffer: 1 << 30, encoding: 'buffer' });
+    if (made.status !== 0) throw new Error(`generator failed: ${made.stderr}`);
+    writeFileSync(file, made.stdout);
+  }
+  return file;
+}
+
+const megabytes = (bytes) => (bytes / 1048576).toFixed(1);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function collect() {
+  for (let pass = 0; pass < 3; pass++) globalThis.gc();
+}
+
+/** Heap kept by the result of one parse: with the text still held, and with only the result held. */
+function retainedHeap(parse, file) {
+  collect();
+  const empty = process.memoryUsage().heapUsed;
+  let text = readFileSync(file, 'utf8');
+  collect();
+  const withText = process.memoryUsage().heapUsed;
+  let result = parse === parsers.tavio ? parseM3U(text) : keepResult(parse, text);
+  collect();
+  const afterParse = process.memoryUsage().heapUsed;
+  text = null;
+  collect();
+  const resultOnly = process.memoryUsage().heapUsed;
+  const kept = result;
+  result = null;
+  void kept;
+  return { beyondText: afterParse - withText, resultOnly: resultOnly - empty };
+}
+
+function keepResult(parse, text) {
+  if (parse === parsers['iptv-playlist-parser']) return iptvPlaylistParser.parse(text);
+  const parser = new M3u8Parser();
+  parser.push(text);
+  parser.end();
+  return parser.manifest;
+}
+
+const times = {};
+for (const entries of sizes) {
+  const file = playlist(entries);
+  const bytes = statSync(file).size;
+  const text = readFileSync(file, 'utf8');
+  const roundsHere = entries >= 1_000_000 ? Math.max(3, Math.ceil(rounds / 2)) : rounds;
+  console.log(`\n${entries.toLocaleString('en')} entries, ${megabytes(bytes)} MB, ${roundsHere} rounds (median, min ms)`);
+  const samples = Object.fromEntries(Object.keys(parsers).map((name) => [name, []]));
+  for (const [name, parse] of Object.entries(parsers)) parse(text); // warm-up
+  for (let round = 0; round < roundsHere; round++) {
+    // Interleaved, so load from other processes falls on every parser alike.
+    for (const [name, parse] of Object.entries(parsers)) {
+      collect();
+      const start = performance.now();
+      const count = parse(text);
+      samples[name].push(performance.now() - start);
+      if (count < entries * 0.99) throw new Error(`${name} found ${count} of ${entries} entries`);
+    }
+  }
+  times[entries] = {};
+  for (const [name, values] of Object.entries(samples)) {
+    times[entries][name] = median(values);
+    console.log(`  ${name.padEnd(22)} ${median(values).toFixed(0).padStart(7)} ${Math.min(...values).toFixed(0).padStart(7)}`);
+  }
+  const ours = times[entries].tavio;
+  console.log(
+    `  speed-up: ${(times[entries]['iptv-playlist-parser'] / ours).toFixed(2)}x vs iptv-playlist-parser (target >= 4), ` +
+      `${(times[entries]['m3u8-parser'] / ours).toFixed(2)}x vs m3u8-parser (target >= 1.5)`,
+  );
+  for (const [name, parse] of Object.entries(parsers)) {
+    const heap = retainedHeap(parse, file);
+    console.log(
+      `  retained heap ${name.padEnd(22)} beyond the text ${megabytes(heap.beyondText).padStart(6)} MB ` +
+        `(${(heap.beyondText / bytes).toFixed(2)}x file), result alone ${megabytes(heap.resultOnly).padStart(6)} MB ` +
+        `(${(heap.resultOnly / bytes).toFixed(2)}x file)${name === 'tavio' ? ' (target <= 2x)' : ''}`,
+    );
+  }
+}
+
+if (times[100000] && times[1000000]) {
+  console.log(
+    `\nscaling 1M / 100k: ${(times[1000000].tavio / times[100000].tavio).toFixed(2)}x (target <= 12); ` +
+      `iptv-playlist-parser ${(times[1000000]['iptv-playlist-parser'] / times[100000]['iptv-playlist-parser']).toFixed(2)}x, ` +
+      `m3u8-parser ${(times[1000000]['m3u8-parser'] / times[100000]['m3u8-parser']).toFixed(2)}x`,
+  );
+}
