@@ -4,6 +4,9 @@
 // generator (cached in the temporary folder). Prints times, ratios against the baselines, the
 // 1M / 100k scaling and the heap the parse result keeps.
 //
+// Times are the process's CPU time for one parse (garbage collection included, on the main
+// thread), which other jobs on a shared machine do not inflate; wall-clock times are printed too.
+//
 //   node bench/m3u/run.mjs [--rounds N] [--sizes 100000,1000000]
 import { build } from 'esbuild';
 import { spawnSync } from 'node:child_process';
@@ -14,10 +17,13 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 if (typeof globalThis.gc !== 'function') {
-  // Heap figures need explicit collections: run again with them exposed.
-  const child = spawnSync(process.execPath, ['--expose-gc', ...process.execArgv, ...process.argv.slice(1)], {
-    stdio: 'inherit',
-  });
+  // Heap figures need explicit collections: run again with them exposed. Collection on the main
+  // thread only, so that CPU time is the parser's own work on a machine shared with other jobs.
+  const child = spawnSync(
+    process.execPath,
+    ['--expose-gc', '--single-threaded-gc', ...process.execArgv, ...process.argv.slice(1)],
+    { stdio: 'inherit' },
+  );
   process.exit(child.status ?? 1);
 }
 
@@ -108,35 +114,46 @@ for (const entries of sizes) {
   const bytes = statSync(file).size;
   const text = readFileSync(file, 'utf8');
   const roundsHere = entries >= 1_000_000 ? Math.max(3, Math.ceil(rounds / 2)) : rounds;
-  console.log(`\n${entries.toLocaleString('en')} entries, ${megabytes(bytes)} MB, ${roundsHere} rounds (median, min ms)`);
-  const samples = Object.fromEntries(Object.keys(parsers).map((name) => [name, []]));
-  for (const [name, parse] of Object.entries(parsers)) parse(text); // warm-up
+  console.log(`\n${entries.toLocaleString('en')} entries, ${megabytes(bytes)} MB, ${roundsHere} rounds`);
+  console.log(
+    `  ${'parser'.padEnd(22)} ${'cpu median'.padStart(10)} ${'cpu min'.padStart(8)} ${'wall median'.padStart(11)}`,
+  );
+  const samples = Object.fromEntries(Object.keys(parsers).map((name) => [name, { cpu: [], wall: [] }]));
+  for (const parse of Object.values(parsers)) parse(text); // warm-up
   for (let round = 0; round < roundsHere; round++) {
     // Interleaved, so load from other processes falls on every parser alike.
     for (const [name, parse] of Object.entries(parsers)) {
       collect();
+      const cpuStart = process.cpuUsage();
       const start = performance.now();
       const count = parse(text);
-      samples[name].push(performance.now() - start);
+      const wall = performance.now() - start;
+      const cpu = process.cpuUsage(cpuStart);
+      samples[name].cpu.push((cpu.user + cpu.system) / 1000);
+      samples[name].wall.push(wall);
       if (count < entries * 0.99) throw new Error(`${name} found ${count} of ${entries} entries`);
     }
   }
   times[entries] = {};
-  for (const [name, values] of Object.entries(samples)) {
-    times[entries][name] = median(values);
-    console.log(`  ${name.padEnd(22)} ${median(values).toFixed(0).padStart(7)} ${Math.min(...values).toFixed(0).padStart(7)}`);
+  for (const [name, { cpu, wall }] of Object.entries(samples)) {
+    times[entries][name] = median(cpu);
+    console.log(
+      `  ${name.padEnd(22)} ${median(cpu).toFixed(0).padStart(7)} ms ${Math.min(...cpu)
+        .toFixed(0)
+        .padStart(5)} ms ` + `${median(wall).toFixed(0).padStart(8)} ms`,
+    );
   }
   const ours = times[entries].tavio;
   console.log(
-    `  speed-up: ${(times[entries]['iptv-playlist-parser'] / ours).toFixed(2)}x vs iptv-playlist-parser (target >= 4), ` +
-      `${(times[entries]['m3u8-parser'] / ours).toFixed(2)}x vs m3u8-parser (target >= 1.5)`,
+    `  speed-up (cpu medians): ${(times[entries]['iptv-playlist-parser'] / ours).toFixed(2)}x vs iptv-playlist-parser ` +
+      `(target >= 4), ${(times[entries]['m3u8-parser'] / ours).toFixed(2)}x vs m3u8-parser (target >= 1.5)`,
   );
   for (const [name, parse] of Object.entries(parsers)) {
     const heap = retainedHeap(parse, file);
     console.log(
-      `  retained heap ${name.padEnd(22)} beyond the text ${megabytes(heap.beyondText).padStart(6)} MB ` +
-        `(${(heap.beyondText / bytes).toFixed(2)}x file), result alone ${megabytes(heap.resultOnly).padStart(6)} MB ` +
-        `(${(heap.resultOnly / bytes).toFixed(2)}x file)${name === 'tavio' ? ' (target <= 2x)' : ''}`,
+      `  retained heap ${name.padEnd(22)} result alone ${megabytes(heap.resultOnly).padStart(6)} MB ` +
+        `(${(heap.resultOnly / bytes).toFixed(2)}x file${name === 'tavio' ? ', target <= 2x' : ''}), ` +
+        `added while the text is held ${megabytes(heap.beyondText).padStart(6)} MB (${(heap.beyondText / bytes).toFixed(2)}x)`,
     );
   }
 }
