@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
+#include "guide/LargePages.h"
 #include "guide/UnicodeLowerCase.h"
 #include "guide/Utf8Text.h"
 
@@ -11,7 +11,9 @@ namespace tavio::guide {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kFirstReserveBytes = std::size_t{4} << 20;
+// The longest an escaped text can get per input byte ("\u001f").
+constexpr std::size_t kEscapeGrowth = 6;
 
 void appendInteger(std::string& out, std::int64_t value) {
   char digits[24];
@@ -21,12 +23,10 @@ void appendInteger(std::string& out, std::int64_t value) {
 
 }  // namespace
 
-GuideMap::GuideMap() = default;
-GuideMap::~GuideMap() = default;
+GuideMap::GuideMap() { text_.push_back('{'); }
 
 std::size_t GuideMap::channelIndex(std::string_view channel) {
-  // Guides list a channel's programmes together, so the previous spelling nearly always hits.
-  if (haveLast_ && channel == lastSpelling_) return lastIndex_;
+  if (lastIndex_ != kNoChannel && channel == lastSpelling_) return lastIndex_;
   std::size_t index = 0;
   if (const auto known = bySpelling_.find(channel); known != bySpelling_.end()) {
     index = known->second;
@@ -43,70 +43,95 @@ std::size_t GuideMap::channelIndex(std::string_view channel) {
   }
   lastSpelling_.assign(channel);
   lastIndex_ = index;
-  haveLast_ = true;
   return index;
 }
 
-const char* GuideMap::store(std::string_view entry) {
-  if (blocks_.empty() || blockSize_ - blockUsed_ < entry.size()) {
-    blockSize_ = std::max(kBlockBytes, entry.size());
-    blocks_.push_back(std::make_unique<char[]>(blockSize_));
-    blockUsed_ = 0;
-  }
-  char* target = blocks_.back().get() + blockUsed_;
-  std::memcpy(target, entry.data(), entry.size());
-  blockUsed_ += entry.size();
-  return target;
+void GuideMap::reserveFor(std::size_t bytes) {
+  if (text_.capacity() - text_.size() >= bytes) return;
+  const std::size_t capacity =
+      std::max({text_.capacity() * 2, text_.size() + bytes, kFirstReserveBytes});
+  // The hint must come before the first byte is written, or the pages are already small.
+  std::string grown;
+  grown.reserve(capacity);
+  LargePages::prefer(grown.data(), grown.capacity());
+  grown.append(text_);
+  text_.swap(grown);
 }
 
 void GuideMap::add(std::string_view channel, std::int64_t start, std::int64_t stop,
                    std::string_view title, std::string_view description) {
-  Channel& target = channels_[channelIndex(channel)];
-  scratch_.clear();
-  scratch_.append("{\"s\":");
-  appendInteger(scratch_, start);
-  scratch_.append(",\"e\":");
-  appendInteger(scratch_, stop);
-  scratch_.append(",\"t\":");
-  Utf8Text::appendJsonString(scratch_, title);
-  scratch_.append(",\"d\":");
-  Utf8Text::appendJsonString(scratch_, description);
-  scratch_.push_back('}');
-  target.slots.push_back(Slot{start, store(scratch_), scratch_.size()});
-  totalLength_ += scratch_.size();
+  const std::size_t index = channelIndex(channel);
+  Channel& target = channels_[index];
+  reserveFor(target.id.size() * kEscapeGrowth +
+             (title.size() + description.size()) * kEscapeGrowth + 96);
+  if (index != openChannel_) {
+    // Another run of a channel seen before, or a new channel after others.
+    if (!target.slots.empty()) inAnswerOrder_ = false;
+    if (openChannel_ != kNoChannel) text_.append("],");
+    Utf8Text::appendJsonString(text_, target.id);
+    text_.append(":[");
+    openChannel_ = index;
+  } else {
+    text_.push_back(',');
+  }
+  if (!target.slots.empty() && start < target.slots.back().start) inAnswerOrder_ = false;
+  const std::size_t offset = text_.size();
+  text_.append("{\"s\":");
+  appendInteger(text_, start);
+  text_.append(",\"e\":");
+  appendInteger(text_, stop);
+  text_.append(",\"t\":");
+  Utf8Text::appendJsonString(text_, title);
+  text_.append(",\"d\":");
+  Utf8Text::appendJsonString(text_, description);
+  text_.push_back('}');
+  target.slots.push_back(Slot{start, offset, text_.size() - offset});
   ++programmeCount_;
 }
 
-std::string GuideMap::toJson() {
-  std::size_t capacity = 2 + totalLength_ + programmeCount_;
+std::string GuideMap::rebuild() {
+  std::size_t capacity = 2 + programmeCount_;
   for (Channel& channel : channels_) {
-    // Guides are nearly always in order already; only sort what is not.
-    const auto byStart = [](const Slot& left, const Slot& right) {
-      return left.start < right.start;
-    };
-    if (!std::is_sorted(channel.slots.begin(), channel.slots.end(), byStart)) {
-      std::stable_sort(channel.slots.begin(), channel.slots.end(), byStart);
-    }
-    capacity += channel.id.size() * 2 + 8;
+    std::stable_sort(channel.slots.begin(), channel.slots.end(),
+                     [](const Slot& left, const Slot& right) { return left.start < right.start; });
+    capacity += channel.id.size() * kEscapeGrowth + 8;
+    for (const Slot& slot : channel.slots) capacity += slot.length;
   }
   std::string json;
   json.reserve(capacity);
+  LargePages::prefer(json.data(), json.capacity());
   json.push_back('{');
-  bool firstChannel = true;
   for (const Channel& channel : channels_) {
-    if (!firstChannel) json.push_back(',');
-    firstChannel = false;
+    if (json.size() > 1) json.push_back(',');
     Utf8Text::appendJsonString(json, channel.id);
     json.append(":[");
-    bool firstEntry = true;
-    for (const Slot& slot : channel.slots) {
-      if (!firstEntry) json.push_back(',');
-      firstEntry = false;
-      json.append(slot.text, slot.length);
+    for (std::size_t index = 0; index < channel.slots.size(); ++index) {
+      if (index > 0) json.push_back(',');
+      json.append(text_, channel.slots[index].offset, channel.slots[index].length);
     }
     json.push_back(']');
   }
   json.push_back('}');
+  return json;
+}
+
+std::string GuideMap::toJson() {
+  std::string json;
+  if (inAnswerOrder_) {
+    if (openChannel_ != kNoChannel) text_.push_back(']');
+    text_.push_back('}');
+    json = std::move(text_);
+  } else {
+    json = rebuild();
+  }
+  text_.assign("{");
+  channels_.clear();
+  bySpelling_.clear();
+  byLowerId_.clear();
+  lastIndex_ = kNoChannel;
+  openChannel_ = kNoChannel;
+  inAnswerOrder_ = true;
+  programmeCount_ = 0;
   return json;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -9,12 +8,14 @@
 
 namespace tavio::guide {
 
-// The included programmes, grouped by lower-cased channel id, each already written as its JSON
-// entry so that memory stays close to the size of the answer.
+// The included programmes, grouped by lower-cased channel id.
+//
+// Guides list each channel's programmes together and in time order, so entries are written
+// straight into the answer as they arrive; when the whole document kept that order the answer
+// needs no second copy. Otherwise it is rebuilt from the recorded positions at the end.
 class GuideMap {
  public:
   GuideMap();
-  ~GuideMap();
   GuideMap(const GuideMap&) = delete;
   GuideMap& operator=(const GuideMap&) = delete;
 
@@ -23,16 +24,19 @@ class GuideMap {
   void add(std::string_view channel, std::int64_t start, std::int64_t stop, std::string_view title,
            std::string_view description);
 
-  // Reader thread, once at the end: sorts each channel by start (stable) and answers the compact
-  // JSON object. Channels appear in the order of their first included programme.
+  // Reader thread, once at the end: the compact JSON object, each channel's entries ordered by
+  // start (stable), channels in the order of their first included programme. Leaves the map
+  // empty.
   std::string toJson();
 
   std::size_t programmeCount() const { return programmeCount_; }
 
  private:
+  static constexpr std::size_t kNoChannel = static_cast<std::size_t>(-1);
+
   struct Slot {
     std::int64_t start;
-    const char* text;
+    std::size_t offset;  // in text_
     std::size_t length;
   };
   struct Channel {
@@ -48,21 +52,18 @@ class GuideMap {
   using IndexByName = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
 
   std::size_t channelIndex(std::string_view channel);
-  const char* store(std::string_view entry);
+  void reserveFor(std::size_t bytes);
+  std::string rebuild();
 
   std::vector<Channel> channels_;
   IndexByName bySpelling_;  // as written in the document; saves lower-casing every programme
   IndexByName byLowerId_;
   std::string lastSpelling_;
-  std::size_t lastIndex_ = 0;
-  bool haveLast_ = false;
+  std::size_t lastIndex_ = kNoChannel;
 
-  // Entries live in large blocks so that no per-entry allocation is made and nothing moves.
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t blockUsed_ = 0;
-  std::size_t blockSize_ = 0;
-  std::string scratch_;
-  std::size_t totalLength_ = 0;
+  std::string text_;  // "{" and then the channels' lists as they arrive
+  std::size_t openChannel_ = kNoChannel;
+  bool inAnswerOrder_ = true;
   std::size_t programmeCount_ = 0;
 };
 

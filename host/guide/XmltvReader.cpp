@@ -64,7 +64,6 @@ XmltvReader::XmltvReader(GuideWindow window, GuideMap& map, std::int64_t parserM
   XML_SetSkippedEntityHandler(parser_, &XmltvReader::onSkippedEntity);
   XML_SetUnknownEncodingHandler(parser_, &XmltvReader::onUnknownEncoding, nullptr);
   XML_SetElementHandler(parser_, &XmltvReader::onStart, &XmltvReader::onEnd);
-  XML_SetCharacterDataHandler(parser_, &XmltvReader::onText);
   XML_SetCommentHandler(parser_, &XmltvReader::onComment);
   XML_SetProcessingInstructionHandler(parser_, &XmltvReader::onMarkup);
   XML_SetCdataSectionHandler(parser_, &XmltvReader::onCdataStart, &XmltvReader::onCdataEnd);
@@ -224,6 +223,8 @@ bool XmltvReader::isEmptyElementTag() const {
 
 void XmltvReader::startElement(const XML_Char* name, const XML_Char** attributes) {
   flushText();
+  // Most elements are none of the three: the first letter settles it.
+  if (name[0] != 'p' && name[0] != 't' && name[0] != 'd') return;
   if (std::strcmp(name, "programme") == 0) {
     std::string_view channel;
     std::int64_t start = 0;
@@ -272,6 +273,7 @@ void XmltvReader::endElement(const XML_Char* name) {
     ignoreNextEnd_ = false;
     return;
   }
+  if (name[0] != 'p' && name[0] != 't' && name[0] != 'd') return;
   if (std::strcmp(name, "title") == 0 || std::strcmp(name, "desc") == 0) {
     target_ = TextTarget::None;
     updateCollecting();
@@ -289,9 +291,14 @@ void XmltvReader::addProgramme(std::string_view channel, std::int64_t start, std
 }
 
 void XmltvReader::updateCollecting() {
-  collecting_ = inProgramme_ && programmeIncluded_ && !inCdata_ &&
-                ((target_ == TextTarget::Title && title_.empty()) ||
-                 (target_ == TextTarget::Description && description_.empty()));
+  const bool collecting = inProgramme_ && programmeIncluded_ && !inCdata_ &&
+                          ((target_ == TextTarget::Title && title_.empty()) ||
+                           (target_ == TextTarget::Description && description_.empty()));
+  if (collecting == collecting_) return;
+  collecting_ = collecting;
+  // Without a handler expat skips character data altogether; most of a guide is text nobody
+  // reads (other channels' programmes, the days outside the window).
+  XML_SetCharacterDataHandler(parser_, collecting ? &XmltvReader::onText : nullptr);
 }
 
 void XmltvReader::compactDescription() {

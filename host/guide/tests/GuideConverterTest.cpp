@@ -99,6 +99,24 @@ std::vector<GuideCase> guideCases() {
       {"a description of 301 characters is cut to 300 (scalar values, not bytes)",
        guide("<programme " + kTimes + R"( channel="a"><desc>  )" + e301 + " </desc></programme>"),
        0, kEleven, R"({"a":[)" + entry(kTen, kEleven, "", e301.substr(0, 600)) + "]}"},
+      {"long descriptions read in pieces keep exactly what a whole read keeps",
+       guide("<programme " + kTimes + R"( channel="a"><desc>   A)" + std::string(20000, ' ') +
+             "B</desc></programme><programme " + kTimes + R"( channel="b"><desc>)" +
+             std::string(250, 'x') + std::string(20000, ' ') + "&#32;</desc></programme>"),
+       0, kEleven,
+       R"({"a":[)" + entry(kTen, kEleven, "", "A" + std::string(299, ' ')) + R"(],"b":[)" +
+           entry(kTen, kEleven, "", std::string(250, 'x')) + "]}"},
+      {"programmes of interleaved channels are grouped",
+       guide(
+           "<programme " + kTimes +
+           R"( channel="a"><title>A1</title></programme>)"
+           "<programme " +
+           kTimes +
+           R"( channel="b"><title>B1</title></programme>)"
+           R"(<programme start="20240101090000" stop="20240101100000" channel="a"><title>A0</title></programme>)"),
+       0, kEleven,
+       R"({"a":[)" + entry(kTen - 3600, kTen, "A0") + "," + entry(kTen, kEleven, "A1") +
+           R"(],"b":[)" + entry(kTen, kEleven, "B1") + "]}"},
       {"offsets +0100 and -0500",
        guide(
            R"(<programme start="20240101110000 +0100" stop="20240101060000 -0500" channel="a"><title>T</title></programme>)"),
