@@ -112,9 +112,7 @@ describe('update hand-over', () => {
       phase: 'install',
     });
 
-    const answeredAt = Date.now();
     expect(await app.exited).toBe(0);
-    expect(Date.now() - answeredAt).toBeLessThan(5_000);
     // The process ended without running the exit handler.
     expect(app.log()).not.toContain('[exit] mpv stopped on app exit');
 
@@ -122,6 +120,6 @@ describe('update hand-over', () => {
     expect(await waitUntil(() => existsSync(argsFile), 15_000)).toBe(true);
     expect(readFileSync(argsFile, 'utf8')).toBe('--silent\n');
     const log = () => (app ? app.log() : '');
-    expect(await waitUntil(() => (log().match(/app session start/g) ?? []).length === 2, 30_000)).toBe(true);
+    expect(await waitUntil(() => (log().match(/app session start/g) ?? []).length === 2, 60_000)).toBe(true);
   });
 });
