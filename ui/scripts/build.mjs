@@ -1,7 +1,7 @@
 // Bundles every page (one script each) and copies its HTML, the shared style sheet and the
 // logo into the output folder the host compiles into the executable.
 import { build } from 'esbuild';
-import { copyFileSync, mkdirSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -22,6 +22,12 @@ await build({
   legalComments: 'none',
   logLevel: 'warning',
 });
-for (const page of PAGES) copyFileSync(resolve(ui, `pages/${page}/${page}.html`), resolve(out, `${page}.html`));
+for (const page of PAGES) {
+  copyFileSync(resolve(ui, `pages/${page}/${page}.html`), resolve(out, `${page}.html`));
+  // Every page may have a style sheet of its own; the executable's file list names one per page.
+  const pageStyle = resolve(ui, `pages/${page}/${page}.css`);
+  if (existsSync(pageStyle)) copyFileSync(pageStyle, resolve(out, `${page}.css`));
+  else writeFileSync(resolve(out, `${page}.css`), '');
+}
 copyFileSync(resolve(ui, 'pages/shared/style.css'), resolve(out, 'style.css'));
 copyFileSync(resolve(ui, 'pages/shared/logo.svg'), resolve(out, 'logo.svg'));
