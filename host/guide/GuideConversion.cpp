@@ -15,7 +15,9 @@ bool GuideConversion::feed(const char* data, std::size_t size) {
 }
 
 std::string GuideConversion::failureText() const {
-  return decoder_.error().empty() ? reader_.error() : decoder_.error();
+  if (!decoder_.error().empty()) return decoder_.error();
+  if (!reader_.error().empty()) return reader_.error();
+  return "XML parse error: the document could not be read";
 }
 
 GuideResult GuideConversion::finish() {

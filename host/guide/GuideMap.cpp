@@ -12,8 +12,6 @@ namespace tavio::guide {
 namespace {
 
 constexpr std::size_t kFirstReserveBytes = std::size_t{4} << 20;
-// The longest an escaped text can get per input byte ("\u001f").
-constexpr std::size_t kEscapeGrowth = 6;
 
 void appendInteger(std::string& out, std::int64_t value) {
   char digits[24];
@@ -62,8 +60,8 @@ void GuideMap::add(std::string_view channel, std::int64_t start, std::int64_t st
                    std::string_view title, std::string_view description) {
   const std::size_t index = channelIndex(channel);
   Channel& target = channels_[index];
-  reserveFor(target.id.size() * kEscapeGrowth +
-             (title.size() + description.size()) * kEscapeGrowth + 96);
+  // Room for the usual case; a text full of escapes still fits, the string just grows itself.
+  reserveFor((target.id.size() + title.size() + description.size()) * 2 + 96);
   if (index != openChannel_) {
     // Another run of a channel seen before, or a new channel after others.
     if (!target.slots.empty()) inAnswerOrder_ = false;
@@ -94,7 +92,7 @@ std::string GuideMap::rebuild() {
   for (Channel& channel : channels_) {
     std::stable_sort(channel.slots.begin(), channel.slots.end(),
                      [](const Slot& left, const Slot& right) { return left.start < right.start; });
-    capacity += channel.id.size() * kEscapeGrowth + 8;
+    capacity += channel.id.size() * 2 + 8;
     for (const Slot& slot : channel.slots) capacity += slot.length;
   }
   std::string json;
