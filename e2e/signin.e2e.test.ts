@@ -33,7 +33,7 @@ beforeAll(async () => {
   const { startDemoProvider } = (await import(`${ROOT}/tools/demo-provider/server.mjs`)) as {
     startDemoProvider(options: Record<string, unknown>): Promise<DemoProvider>;
   };
-  provider = await startDemoProvider({ port: 0, pass: PASSWORD, live: 30, vod: 30, series: 6 });
+  provider = await startDemoProvider({ port: 0, pass: PASSWORD, live: 30, vod: 30, series: 6, cors: true });
   // A playlist server that refuses any request a page makes (it carries an Origin header), as
   // servers do that forbid cross-origin reads; the host's own fetch has none.
   guarded = createServer((request, response) => {
@@ -61,9 +61,10 @@ afterAll(async () => {
   guarded?.close();
 });
 
-/** A fresh sign-in screen with the given settings-store keys. */
-async function openSignIn(keys: Record<string, string> = {}): Promise<void> {
+/** A fresh sign-in screen with the given settings-store keys (it may move on by itself). */
+async function openSignIn(keys: Record<string, string> = {}, wait: 'stays' | 'moves-on' = 'stays'): Promise<void> {
   provider.setBehaviour('reset');
+  provider.setBehaviour('cors');
   const clear = () => {
     localStorage.clear();
     sessionStorage.clear();
@@ -76,7 +77,7 @@ async function openSignIn(keys: Record<string, string> = {}): Promise<void> {
     for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
   }, keys);
   await page.goto('app://tavio/index');
-  await page.waitForSelector('#signin-server');
+  if (wait === 'stays') await page.waitForSelector('#signin-server');
 }
 
 async function fill(selector: string, value: string): Promise<void> {
@@ -115,14 +116,14 @@ beforeEach(() => {
 
 describe('provider sign-in', () => {
   it('signs in with a password full of URL-special characters and an upper-case scheme', async () => {
-    await openSignIn({ pc_cats_live: '{"v":[],"t":0}' });
+    await openSignIn({ pc_previous_provider: '{"v":[1],"t":0}' });
     await signIn(provider.url.replace('http://', 'HTTP://') + '/', provider.user, PASSWORD);
     await reachedBrowse();
     expect(await stored('iptv_url')).toBe(provider.url);
     expect(await stored('iptv_pass')).toBe(PASSWORD);
     expect(await stored('iptv_remember')).toBe('1');
     expect(await stored('tavio_signin_recheck')).toBe('1');
-    expect(await stored('pc_cats_live')).toBeNull();
+    expect(await stored('pc_previous_provider')).toBeNull();
     const [record] = await playlists();
     expect(record).toMatchObject({ url: provider.url, user: provider.user, pass: PASSWORD, name: 'demo @ 127.0.0.1' });
     expect(await stored('iptv_active_playlist')).toBe(record!.id);
@@ -155,12 +156,15 @@ describe('provider sign-in', () => {
   });
 
   it('signs in with remembered credentials on the next visit', async () => {
-    await openSignIn({
-      iptv_remember: '1',
-      iptv_url: provider.url,
-      iptv_user: provider.user,
-      iptv_pass: PASSWORD,
-    });
+    await openSignIn(
+      {
+        iptv_remember: '1',
+        iptv_url: provider.url,
+        iptv_user: provider.user,
+        iptv_pass: PASSWORD,
+      },
+      'moves-on',
+    );
     await reachedBrowse();
   });
 
@@ -175,8 +179,9 @@ describe('provider sign-in', () => {
 });
 
 describe('M3U playlists', () => {
-  it('loads the provider playlist link and saves it as the active playlist', async () => {
+  it('loads the provider playlist link, served without CORS headers, as the active playlist', async () => {
     await openSignIn();
+    provider.setBehaviour('no-cors');
     const link = `${provider.url}/get.php?username=${provider.user}&password=${encodeURIComponent(PASSWORD)}&type=m3u_plus`;
     await fill('#signin-m3u-link', link);
     await page.click('.signin-load-link');
@@ -192,7 +197,8 @@ describe('M3U playlists', () => {
     await fill('#signin-m3u-link', guardedUrl);
     await page.click('.signin-load-link');
     await reachedBrowse();
-    expect(guardedRequests).toEqual([{ origin: true }, { origin: false }]);
+    // The page's own request, then the host's (the browse screen then loads the list again).
+    expect(guardedRequests.slice(0, 2)).toEqual([{ origin: true }, { origin: false }]);
     expect((await playlists())[0]).toMatchObject({ m3u_url: guardedUrl, name: 'guarded.m3u @ 127.0.0.1' });
   });
 
