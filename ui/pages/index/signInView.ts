@@ -81,6 +81,8 @@ export function buildSignInView(): SignInView {
   const logo = element('img', 'signin-logo');
   logo.src = 'logo.svg';
   logo.alt = 'TAVIO';
+  logo.width = 56;
+  logo.height = 56;
 
   const intro = element('div', 'signin-intro');
   const helpButton = button('signin-help-button', '?', 'Where do I find these?');
