@@ -32,6 +32,16 @@ std::string entry(std::int64_t start, std::int64_t stop, const std::string& titl
          title + R"(","d":")" + description + R"("})";
 }
 
+// ASCII text as UTF-16LE with its byte-order mark.
+std::string utf16(const std::string& ascii) {
+  std::string wide = "\xFF\xFE";
+  for (const char c : ascii) {
+    wide.push_back(c);
+    wide.push_back('\0');
+  }
+  return wide;
+}
+
 struct GuideCase {
   const char* name;
   std::string document;
@@ -174,6 +184,11 @@ std::vector<GuideCase> guideCases() {
        "<?xml version=\"1.0\" encoding=\"windows-1252\"?><tv><programme " + kTimes +
            " channel=\"a\"><title>\x80 5 \xE9t\xE9</title></programme></tv>",
        0, kEleven, R"({"a":[)" + entry(kTen, kEleven, "\xE2\x82\xAC 5 \xC3\xA9t\xC3\xA9") + "]}"},
+      {"UTF-16 documents, self-closing elements included",
+       utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><tv><programme " + kTimes +
+             R"( channel="A"/><programme )" + kTimes +
+             R"( channel="b"><title>T</title><desc/></programme></tv>)"),
+       0, kEleven, R"({"a":[)" + entry(kTen, kEleven, "") + R"(],"b":[)" + tenToEleven + "]}"},
       {"a document without programmes gives the empty object", guide(""), 0, kEleven, "{}"},
   };
 }
