@@ -10,16 +10,13 @@
 #include "app/PageView.h"
 #include "captions/CaptionState.h"
 #include "captions/CaptionsCommands.h"
+#include "controls/ControlsCommands.h"
+#include "controls/ControlsWindowController.h"
+#include "guide/GuideCommands.h"
 #include "log/DiagnosticLog.h"
 #include "media/MpvCommands.h"
 #include "media/MpvState.h"
-#ifdef HAVE_TAVIO_CONTROLS
-#include "controls/ControlsCommands.h"
-#include "controls/ControlsWindowController.h"
-#endif
-#ifdef HAVE_TAVIO_UPDATE
 #include "update/UpdateCommands.h"
-#endif
 
 namespace tavio::app {
 
@@ -39,7 +36,7 @@ void Application::registerCommands() {
   registerCoreCommands(dispatcher_);
   captions::registerCaptionsCommands(dispatcher_, captionState_, events_);
   media::registerMpvCommands(dispatcher_, mpvState_);
-#ifdef HAVE_TAVIO_CONTROLS
+  guide::registerGuideCommands(dispatcher_);
   // The overlay page is made when the controls window is first opened, after start().
   controls_ = std::make_unique<controls::ControlsWindowController>(
       [this] {
@@ -49,13 +46,9 @@ void Application::registerCommands() {
       },
       [this]() -> QWidget* { return mainWindow_.get(); });
   controls::registerControlsCommands(dispatcher_, *controls_);
-#endif
-#ifdef HAVE_TAVIO_UPDATE
   update::registerUpdateCommands(dispatcher_, events_,
                                  update::UpdateInstaller::runningApplicationSettings(),
                                  update::endProcessImmediately);
-#endif
-  // Each subsystem registers its own commands here.
 }
 
 void Application::start() {
@@ -84,31 +77,19 @@ void Application::onMainGeometryChanged() {
   const qreal ratio = mainWindow_->devicePixelRatioF();
   mpvState_->resizeVideo(qRound(mainWindow_->width() * ratio),
                          qRound(mainWindow_->height() * ratio));
-#ifdef HAVE_TAVIO_CONTROLS
   controls_->syncGeometry();
-#endif
 }
 
 void Application::onMainCloseRequested() {
   // The controls window closes with the main window.
-#ifdef HAVE_TAVIO_CONTROLS
   controls_->close();
-#endif
   runExitHandler();
   QCoreApplication::exit(0);
 }
 
-void Application::onFocusGained() {
-#ifdef HAVE_TAVIO_CONTROLS
-  controls_->onFocusGained();
-#endif
-}
+void Application::onFocusGained() { controls_->onFocusGained(); }
 
-void Application::onFocusLost() {
-#ifdef HAVE_TAVIO_CONTROLS
-  controls_->onFocusLost();
-#endif
-}
+void Application::onFocusLost() { controls_->onFocusLost(); }
 
 void Application::runExitHandler() {
   mpvState_->stopEngine();

@@ -14,11 +14,9 @@ class MpvState;
 namespace tavio::captions {
 class CaptionState;
 }
-#ifdef HAVE_TAVIO_CONTROLS
 namespace tavio::controls {
 class ControlsWindowController;
 }
-#endif
 
 namespace tavio::app {
 
@@ -54,10 +52,8 @@ class Application : public QObject {
   bridge::CommandDispatcher dispatcher_;
   QWebEngineProfile* profile_ = nullptr;
   std::unique_ptr<MainWindow> mainWindow_;
-#ifdef HAVE_TAVIO_CONTROLS
   // Declared after the main window: goes first, taking the controls window with it.
   std::unique_ptr<controls::ControlsWindowController> controls_;
-#endif
 };
 
 }  // namespace tavio::app
