@@ -85,18 +85,16 @@ function collect() {
 function retainedHeap(parse, file) {
   collect();
   const empty = process.memoryUsage().heapUsed;
-  let text = readFileSync(file, 'utf8');
+  const held = { text: readFileSync(file, 'utf8'), result: null };
   collect();
   const withText = process.memoryUsage().heapUsed;
-  let result = parse === parsers.tavio ? parseM3U(text) : keepResult(parse, text);
+  held.result = parse === parsers.tavio ? parseM3U(held.text) : keepResult(parse, held.text);
   collect();
   const afterParse = process.memoryUsage().heapUsed;
-  text = null;
+  held.text = null;
   collect();
   const resultOnly = process.memoryUsage().heapUsed;
-  const kept = result;
-  result = null;
-  void kept;
+  held.result = null;
   return { beyondText: afterParse - withText, resultOnly: resultOnly - empty };
 }
 
