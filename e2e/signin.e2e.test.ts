@@ -115,8 +115,10 @@ beforeEach(() => {
 });
 
 describe('provider sign-in', () => {
-  it('signs in with a password full of URL-special characters and an upper-case scheme', async () => {
+  it('signs in to a server without CORS headers, with a password full of URL-special characters and an upper-case scheme', async () => {
     await openSignIn({ pc_previous_provider: '{"v":[1],"t":0}' });
+    // Like most IPTV panels, the server grants no cross-origin reads: the host carries the calls.
+    provider.setBehaviour('no-cors');
     await signIn(provider.url.replace('http://', 'HTTP://') + '/', provider.user, PASSWORD);
     await reachedBrowse();
     expect(await stored('iptv_url')).toBe(provider.url);

@@ -24,10 +24,9 @@ await build({
 });
 for (const page of PAGES) {
   copyFileSync(resolve(ui, `pages/${page}/${page}.html`), resolve(out, `${page}.html`));
-  // Every page may have a style sheet of its own; the executable's file list names one per page.
-  const pageStyle = resolve(ui, `pages/${page}/${page}.css`);
-  if (existsSync(pageStyle)) copyFileSync(pageStyle, resolve(out, `${page}.css`));
-  else writeFileSync(resolve(out, `${page}.css`), '');
+  // A page's own style sheet comes from the CSS its script imports (esbuild writes it); the
+  // executable's file list names one per page, so pages without one get an empty sheet.
+  if (!existsSync(resolve(out, `${page}.css`))) writeFileSync(resolve(out, `${page}.css`), '');
 }
 copyFileSync(resolve(ui, 'pages/shared/style.css'), resolve(out, 'style.css'));
 copyFileSync(resolve(ui, 'pages/shared/logo.svg'), resolve(out, 'logo.svg'));

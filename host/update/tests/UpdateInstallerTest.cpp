@@ -353,7 +353,8 @@ TEST_F(UpdateInstallerTest, CommandReportsProgressEventsAndEndsTheProcessLater) 
   }
   EXPECT_EQ(ends, 1);
   EXPECT_GE(clock.elapsed(), kProcessEndDelayMs - 50);
-  ASSERT_GE(payloads.size(), 3u);
+  // A small download may finish before the first 250 ms tick: start and install at least.
+  ASSERT_GE(payloads.size(), 2u);
   const qint64 size = static_cast<qint64>(kInstallerBody.size());
   EXPECT_EQ(payloads.front(),
             QJsonObject({{"downloaded", 0}, {"total", size}, {"phase", "download"}}));

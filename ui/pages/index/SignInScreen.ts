@@ -1,5 +1,6 @@
 // The provider sign-in screen: an Xtream account (typed or taken from a full sign-in link), an
 // M3U link or an uploaded M3U file becomes the active saved playlist, then the browse screen opens.
+import { providerFetch } from '../../src/host/providerFetch';
 import {
   fileDefaultName,
   hasXtreamRecord,
@@ -40,7 +41,7 @@ export function defaultEnvironment(cloud: CloudSteps): SignInEnvironment {
   return {
     store: settings,
     cloud,
-    fetch: (input, init) => fetch(input, init),
+    fetch: providerFetch,
     playlistFetchers: defaultFetchers,
     navigate: (page) => window.location.assign(page),
     checkForUpdate: () => undefined,
