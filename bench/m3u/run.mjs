@@ -91,11 +91,9 @@ function retainedHeap(parse, file) {
   held.result = parse === parsers.tavio ? parseM3U(held.text) : keepResult(parse, held.text);
   collect();
   const afterParse = process.memoryUsage().heapUsed;
-  // eslint-disable-next-line no-useless-assignment -- dropping the reference is what is measured
   held.text = null;
   collect();
   const resultOnly = process.memoryUsage().heapUsed;
-  // eslint-disable-next-line no-useless-assignment -- dropping the reference is what is measured
   held.result = null;
   return { beyondText: afterParse - withText, resultOnly: resultOnly - empty };
 }
