@@ -12,7 +12,7 @@ import {
 } from '../library/favourites';
 import { addHist, deleteHistoryCard, historyView, readHistory, type HistoryFilter } from '../library/history';
 import { lastIncompleteEp, lastWatchedEp } from '../library/progress';
-import { isDirectAddress, storedCredentials } from '../provider/addresses';
+import { isDirectAddress, ownPlayableAddress, storedCredentials } from '../provider/addresses';
 import { CatalogueLoader } from '../provider/catalogue';
 import { ensureM3U, forgetM3U, m3uUnavailable } from '../provider/m3uSource';
 import { regionTokens, sortCatalogue } from '../provider/sorting';
@@ -463,7 +463,8 @@ export class BrowseScreen {
 
   /** Plays an item: direct address, channel, movie; a show opens its episode list. */
   play(item: CatalogueItem, fromHistory: boolean): void {
-    if (isDirectAddress(item.url)) {
+    // Items with an address of their own (M3U entries, rtmp or udp included) play from it.
+    if (ownPlayableAddress(item) !== null) {
       if (!writeDirectRequest(item)) return;
       addHist(item, 'live');
       clearEpReturn();

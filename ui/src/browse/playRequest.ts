@@ -2,7 +2,6 @@
 // settings-store keys per kind of play (direct address, live channel, movie, episode).
 import {
   episodeAddress,
-  isDirectAddress,
   liveAddress,
   movieAddress,
   movieExtension,
@@ -57,7 +56,7 @@ function writeCommon(keys: CommonKeys, store: KeyValueStore): void {
  */
 export function writeDirectRequest(item: CatalogueItem, store: KeyValueStore = settings): boolean {
   const url = ownPlayableAddress(item);
-  if (url === null || !isDirectAddress(url)) return false;
+  if (url === null) return false;
   writeCommon(
     {
       url,

@@ -1,92 +1,17 @@
-// The "🔄 IPTV Playlists" menu: switch, rename, set or remove a guide address, delete, add.
-// Record storage and the active record come from the saved-playlists module; the browse-side
-// steps (what a switch or a delete does to this screen) live here.
+// The "🔄 IPTV Playlists" menu under its toolbar button: switch, rename, set or remove a guide
+// address, delete, add. What each action does to the stored records lives in the playlists module.
+import { deletePlaylist, renamePlaylist, setGuideAddress, switchPlaylist } from '../playlists/menu';
 import {
   MAX_PLAYLISTS,
   MAX_PLAYLISTS_TEXT,
   activePlaylist,
-  dropCatalogueCache,
   playlistLabel,
   readPlaylists,
-  writePlaylists,
   type PlaylistRecord,
 } from '../playlists/playlists';
-import { settings, type KeyValueStore } from '../store/store';
 import { el } from './dom';
 
-const ACTIVE_KEY = 'iptv_active_playlist';
-
-/** Makes a record active: provider keys copied, catalogue cache dropped. */
-export function switchPlaylist(record: PlaylistRecord, store: KeyValueStore = settings): void {
-  store.set(ACTIVE_KEY, record.id ?? '');
-  store.set('iptv_url', record.url ?? '');
-  store.set('iptv_user', record.user ?? '');
-  store.set('iptv_pass', record.pass ?? '');
-  dropCatalogueCache(store);
-}
-
-/** Sets (or, for an empty text, removes) a record's guide address; the stored guide goes. */
-export function setGuideAddress(id: string, address: string, store: KeyValueStore = settings): void {
-  const list = readPlaylists(store);
-  const record = list.find((each) => each.id === id);
-  if (!record) return;
-  const trimmed = address.trim();
-  if (trimmed === '') delete record.epgUrl;
-  else record.epgUrl = trimmed;
-  writePlaylists(list, store);
-  store.remove('epg_xmltv');
-}
-
-export function renamePlaylist(id: string, name: string, store: KeyValueStore = settings): void {
-  const trimmed = name.trim();
-  if (trimmed === '') return;
-  const list = readPlaylists(store);
-  const record = list.find((each) => each.id === id);
-  if (!record) return;
-  record.name = trimmed;
-  writePlaylists(list, store);
-}
-
-/** What the screen must do after a delete. */
-export type DeleteOutcome = 'rebuild' | 'switched' | 'add-mode';
-
-export function deletePlaylist(id: string, store: KeyValueStore = settings): DeleteOutcome {
-  const wasActive = activePlaylist(store)?.id === id;
-  const list = readPlaylists(store).filter((record) => record.id !== id);
-  writePlaylists(list, store);
-  if (!wasActive) return 'rebuild';
-  if (list.length > 0) {
-    switchPlaylist(list[0]!, store);
-    return 'switched';
-  }
-  store.remove(ACTIVE_KEY);
-  return 'add-mode';
-}
-
-/**
- * An Xtream sign-in from before saved playlists existed: kept as a record (active when no active
- * id is stored). Not done with cloud sync, which restores the account's own list.
- */
-export function adoptOlderSignIn(cloudSync: boolean, store: KeyValueStore = settings, nowMs = Date.now()): void {
-  if (cloudSync) return;
-  const url = store.get('iptv_url') ?? '';
-  const user = store.get('iptv_user') ?? '';
-  if (url === '' || url.startsWith('m3u://') || user === '') return;
-  const list = readPlaylists(store);
-  if (list.some((record) => record.source_type !== 'm3u' && record.url === url && (record.user ?? '') === user)) return;
-  if (list.length >= MAX_PLAYLISTS) return;
-  const host = url.replace(/^https?:\/\//i, '').split('/')[0] ?? '';
-  const record: PlaylistRecord = {
-    id: `pl_${nowMs}`,
-    name: host ? `${user} @ ${host}` : user,
-    url,
-    user,
-    pass: store.get('iptv_pass') ?? '',
-  };
-  list.push(record);
-  writePlaylists(list, store);
-  if ((store.get(ACTIVE_KEY) ?? '') === '') store.set(ACTIVE_KEY, record.id!);
-}
+export { adoptOlderSignIn } from '../playlists/menu';
 
 export interface PlaylistsMenuActions {
   reload(): void;

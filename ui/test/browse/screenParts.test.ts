@@ -65,9 +65,11 @@ describe('play requests', () => {
     ]);
   });
 
-  it('plays direct items only from web addresses', () => {
+  it('plays direct items only from streaming addresses', () => {
     expect(writeDirectRequest({ url: 'file:///etc/passwd', name: 'x' })).toBe(false);
     expect(settings.get('stream_url')).toBeNull();
+    expect(writeDirectRequest({ url: 'rtmp://live.test/app/key', name: 'R' })).toBe(true);
+    expect(settings.get('stream_url')).toBe('rtmp://live.test/app/key');
     expect(writeDirectRequest({ url: 'https://cdn.test/a.mp4', name: 'A', logo: 'l', stream_id: 'm3u_1' })).toBe(true);
     expect([settings.get('stream_ext'), settings.get('stream_section'), settings.get('stream_thumb')]).toEqual([
       'mp4',
