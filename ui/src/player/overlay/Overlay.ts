@@ -64,7 +64,8 @@ export class Overlay {
   private readonly readout = element('span', 'pctl-time');
   private readonly speedButton = button('pctl-button pctl-speed', '1×', 'Playback speed');
   private readonly speedMenu = element('div', 'pctl-menu-speed');
-  private readonly fullscreenButton = button('pctl-icon pctl-fullscreen', '⛶', 'Fullscreen');
+  // Drawn by the style sheet: the usual fullscreen glyph is missing from many fonts.
+  private readonly fullscreenButton = button('pctl-icon pctl-fullscreen', '', 'Fullscreen');
   private readonly skipButton = button('pctl-skip', '');
   private readonly centreFlash = element('div', 'pctl-flash');
   private readonly seekBar: SeekBar;

@@ -14,7 +14,10 @@ export function element<K extends keyof HTMLElementTagNameMap>(
 export function button(className: string, text: string, hint = ''): HTMLButtonElement {
   const node = element('button', className, text);
   node.type = 'button';
-  if (hint) node.title = hint;
+  if (hint) {
+    node.title = hint;
+    node.setAttribute('aria-label', hint);
+  }
   return node;
 }
 
