@@ -52,8 +52,7 @@ MpvEngineStart MpvEngine::start(QWidget* mainWindow, bridge::EventHub& events) {
     delete videoChild;
     return {nullptr, kChildWindowFailure};
   }
-  // Above the page in z-order, still hidden: the first loaded file shows it.
-  videoChild->raise();
+  // Under the page until the first loaded file reveals it.
 
   std::unique_ptr<MpvEngine> engine(new MpvEngine(api, handle, videoChild));
   engine->setStartupOptions();
@@ -156,7 +155,7 @@ void MpvEngine::setGeometry(int x, int y, int width, int height) {
   const qreal ratio = videoChild_->devicePixelRatioF();
   videoChild_->setGeometry(qRound(x / ratio), qRound(y / ratio), qRound(width / ratio),
                            qRound(height / ratio));
-  videoChild_->raise();
+  if (videoChild_->isRevealed()) videoChild_->raise();
 }
 
 }  // namespace tavio::media

@@ -48,13 +48,16 @@ class MpvEngine {
   std::optional<std::string> seek(double position);
   // The engine's negative error number, or 0.
   int setProperty(const std::string& name, const std::string& value);
+  std::optional<std::string> readProperty(const std::string& name) const {
+    return client_.readProperty(name);
+  }
   QJsonArray tracks() const { return client_.trackList(); }
   QJsonArray chapters() const { return client_.chapterList(); }
   // Physical pixels relative to the main window's client area; w or h of 0 or less does nothing.
   void setGeometry(int x, int y, int width, int height);
 
   // Tests look at the child window itself.
-  QWidget* videoChild() const { return videoChild_.data(); }
+  VideoChildWidget* videoChild() const { return videoChild_.data(); }
 
  private:
   MpvEngine(const MpvEntryPoints& api, mpv_handle* handle, VideoChildWidget* videoChild);

@@ -19,20 +19,13 @@ constexpr auto kTimeInterval = std::chrono::milliseconds(500);
 
 }  // namespace
 
-MpvEventPump::MpvEventPump(MpvClient client, QWidget* videoChild,
+MpvEventPump::MpvEventPump(MpvClient client, VideoChildWidget* videoChild,
                            std::shared_ptr<std::atomic<bool>> stopFlag, bridge::EventHub& events)
     : client_(client), videoChild_(videoChild), stopFlag_(std::move(stopFlag)), events_(events) {}
 
 void MpvEventPump::showVideoChild() {
   // Widgets belong to the GUI thread; the pump never waits for it, so teardown can join us.
-  QWidget* child = videoChild_;
-  QMetaObject::invokeMethod(
-      child,
-      [child] {
-        child->show();
-        child->raise();
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(videoChild_, &VideoChildWidget::reveal, Qt::QueuedConnection);
 }
 
 void MpvEventPump::run() {

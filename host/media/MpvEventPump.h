@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "media/MpvClient.h"
+#include "media/VideoChildWidget.h"
 
 namespace tavio::bridge {
 class EventHub;
@@ -21,8 +22,8 @@ class MpvEventPump {
  public:
   // The handle, the video child and the hub outlive the pump: teardown joins the pump thread
   // before it destroys any of them.
-  MpvEventPump(MpvClient client, QWidget* videoChild, std::shared_ptr<std::atomic<bool>> stopFlag,
-               bridge::EventHub& events);
+  MpvEventPump(MpvClient client, VideoChildWidget* videoChild,
+               std::shared_ptr<std::atomic<bool>> stopFlag, bridge::EventHub& events);
 
   // Pump thread. Returns within one 0.2 s wait after the stop flag turns true, or at the
   // engine's shutdown event.
@@ -32,7 +33,7 @@ class MpvEventPump {
   void showVideoChild();
 
   MpvClient client_;
-  QWidget* videoChild_;
+  VideoChildWidget* videoChild_;
   std::shared_ptr<std::atomic<bool>> stopFlag_;
   bridge::EventHub& events_;
 };

@@ -2,6 +2,7 @@
 
 #include "media/MpvEngine.h"
 #include "media/MpvPropertyPolicy.h"
+#include "media/VideoChildWidget.h"
 
 namespace tavio::media {
 namespace {
@@ -80,12 +81,17 @@ void MpvState::stopEngine() {
   engine.reset();
 }
 
+std::optional<std::string> MpvState::readProperty(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  return engine_ ? engine_->readProperty(name) : std::nullopt;
+}
+
 bool MpvState::isRunning() {
   std::lock_guard lock(mutex_);
   return engine_ != nullptr;
 }
 
-QWidget* MpvState::videoChild() {
+VideoChildWidget* MpvState::videoChild() {
   std::lock_guard lock(mutex_);
   return engine_ ? engine_->videoChild() : nullptr;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "bridge/CommandResult.h"
 
@@ -18,6 +19,7 @@ class EventHub;
 namespace tavio::media {
 
 class MpvEngine;
+class VideoChildWidget;
 
 // The host's one media engine slot: a lock around the optional engine instance. Shared by the
 // command handlers and the exit handler (each holds a std::shared_ptr). Every operation runs on
@@ -49,9 +51,12 @@ class MpvState {
   // none.
   void stopEngine();
 
+  // Tests and benchmarks: an engine property as text (nothing without an instance or value).
+  std::optional<std::string> readProperty(const std::string& name);
+
   // Tests: whether an instance is live and its video child window (null when none).
   bool isRunning();
-  QWidget* videoChild();
+  VideoChildWidget* videoChild();
 
  private:
   bridge::EventHub& events_;

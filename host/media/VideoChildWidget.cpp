@@ -10,7 +10,13 @@ VideoChildWidget::VideoChildWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setUpdatesEnabled(false);
   setGeometry(0, 0, parent->width(), parent->height());
-  hide();
+  lower();
+  show();
+}
+
+void VideoChildWidget::reveal() {
+  revealed_ = true;
+  raise();
 }
 
 }  // namespace tavio::media

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QJsonObject>
 #include <QMoveEvent>
+#include <QProcess>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -22,6 +23,7 @@
 #include "controls/SkipTaskbarHint.h"
 #include "media/MpvCommands.h"
 #include "media/MpvState.h"
+#include "media/VideoChildWidget.h"
 
 namespace tavio::controls {
 namespace {
@@ -219,6 +221,26 @@ TEST_F(ControlsWindowTest, VideoDrawsOverThePageAndShowsThroughTheControls) {
       20s))
       << "square " << pixel(screen, overlaySquare).name().toStdString() << ", centre "
       << pixel(screen, centre).name().toStdString();
+}
+
+TEST_F(ControlsWindowTest, PointerMovingOverUncoveredVideoIsReported) {
+  testsupport::EventRecorder events(hub_);
+  const auto movePointer = [](QPoint target) {
+    QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(target.x()),
+                                  QString::number(target.y())});
+  };
+  const QPoint corner = main_->mapToGlobal(QPoint(0, 0));
+  movePointer(corner + QPoint(900, 600));  // the viewer comes in from outside the window
+  const bridge::CommandResult loaded = dispatcher_.dispatchNow(
+      "mpv_load", {{"url", QString::fromStdString(testsupport::MediaFixtures::blueClip())}});
+  ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+  ASSERT_TRUE(waitUntil([this] { return mpv_->videoChild() && mpv_->videoChild()->isRevealed(); }));
+  testsupport::pump(500ms);
+  for (const QPoint offset : {QPoint(100, 100), QPoint(200, 150)}) {
+    const int before = events.count("mpv-mouse");
+    movePointer(corner + offset);
+    EXPECT_TRUE(waitUntil([&events, before] { return events.count("mpv-mouse") > before; }, 3s));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <memory>
@@ -33,8 +35,15 @@ class MpvEngineTest : public ::testing::Test {
     if (!testsupport::hasDisplay()) GTEST_SKIP() << "needs a display (DISPLAY unset)";
     mainWindow_ = std::make_unique<QWidget>();
     mainWindow_->resize(640, 360);
+    // Like the application's main window: the page fills the client area under the video.
+    auto* layout = new QVBoxLayout(mainWindow_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QWidget);
     mainWindow_->show();
-    waitUntil([this] { return mainWindow_->isVisible(); });
+    // Pages only ever load once the main window is on screen; the engine's own window is
+    // mapped only when its parent is.
+    waitUntil(
+        [this] { return mainWindow_->windowHandle() && mainWindow_->windowHandle()->isExposed(); });
     state_ = std::make_shared<MpvState>(hub_, [this] { return mainWindow_.get(); });
     registerMpvCommands(dispatcher_, state_);
   }
@@ -175,7 +184,7 @@ TEST_F(MpvEngineTest, StreamThatCannotOpenReportsAnErrorNotAnEnd) {
   // The instance stays and plays the next address.
   ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
   EXPECT_TRUE(
-      waitUntil([this] { return state_->videoChild() && state_->videoChild()->isVisible(); }));
+      waitUntil([this] { return state_->videoChild() && state_->videoChild()->isRevealed(); }));
 }
 
 TEST_F(MpvEngineTest, StopTwiceLogsOnceAndCommandsGoIdle) {
@@ -209,7 +218,7 @@ TEST_F(MpvEngineTest, StopBeforeTheFirstFrameEndsThePump) {
 
 TEST_F(MpvEngineTest, GeometryFollowsPhysicalPixelsAndIgnoresEmptySizes) {
   ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
-  QWidget* child = state_->videoChild();
+  VideoChildWidget* child = state_->videoChild();
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->geometry(), QRect(0, 0, 640, 360));  // born over the whole client area
   const qreal ratio = mainWindow_->devicePixelRatioF();
@@ -227,15 +236,15 @@ TEST_F(MpvEngineTest, GeometryFollowsPhysicalPixelsAndIgnoresEmptySizes) {
 TEST_F(MpvEngineTest, SecondLoadReplacesTheStreamInTheSameChildWindow) {
   ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
   ASSERT_TRUE(
-      waitUntil([this] { return state_->videoChild() && state_->videoChild()->isVisible(); }));
-  QWidget* child = state_->videoChild();
+      waitUntil([this] { return state_->videoChild() && state_->videoChild()->isRevealed(); }));
+  VideoChildWidget* child = state_->videoChild();
   ASSERT_TRUE(waitUntil([this] { return events_.last("mpv-tracks").toArray().size() == 1; }));
 
   LogTail log;
   ASSERT_TRUE(load(MediaFixtures::fourTracks()).ok);
   EXPECT_TRUE(waitUntil([this] { return events_.last("mpv-tracks").toArray().size() == 4; }));
   EXPECT_EQ(state_->videoChild(), child);
-  EXPECT_TRUE(child->isVisible());
+  EXPECT_TRUE(child->isRevealed());
   EXPECT_EQ(videoChildCount(), 1);
   EXPECT_EQ(log.count("[mpv] instance created + initialized"), 0);
   EXPECT_EQ(log.count("[mpv] video child shown at FILE_LOADED"), 0);
