@@ -86,6 +86,21 @@ describe('application start, bridge and shutdown', () => {
     expect(outcome.evalAllowed).toBe(false);
   });
 
+  it('delivers a page event from the controls window to a listener in the main window', async () => {
+    app = await launchApp();
+    const main = await app.page('index');
+    await main.evaluate(() => {
+      const host = (window as unknown as HostWindow).tavio.host;
+      (window as unknown as { heard: Promise<unknown> }).heard = new Promise((resolve) =>
+        host.listen('pctl:back', () => resolve('back')),
+      );
+      return host.invoke('pctl_open');
+    });
+    const overlay = await app.page('pctl');
+    await overlay.evaluate(() => (window as unknown as HostWindow).tavio.host.emit('pctl:back', null));
+    expect(await main.evaluate(() => (window as unknown as { heard: Promise<unknown> }).heard)).toBe('back');
+  });
+
   it('answers other commands while a transfer runs and never leaves its own pages', async () => {
     const port = await startSlowServer();
     app = await launchApp();
