@@ -47,8 +47,12 @@ void Application::registerCommands() {
       [this]() -> QWidget* { return mainWindow_.get(); });
   controls::registerControlsCommands(dispatcher_, *controls_);
   update::registerUpdateCommands(dispatcher_, events_,
-                                 update::UpdateInstaller::runningApplicationSettings(),
-                                 update::endProcessImmediately);
+                                 update::UpdateInstaller::runningApplicationSettings(), [this] {
+                                   // The hand-over skips the exit handler; a sidecar must not
+                                   // outlive the process it serves.
+                                   captionState_->stopSidecar();
+                                   update::endProcessImmediately();
+                                 });
 }
 
 void Application::start() {
