@@ -289,8 +289,12 @@ describe('films and episodes', () => {
     host.deliver('mpv-eof');
     await settle();
     expect(view.notice).toBe(TEXT.lastEpisode);
+    // The picture makes room for the notice above it, and takes the whole window back after it.
+    expect(host.calls.at(-1)).toEqual({ name: 'mpv_geometry', args: { x: 0, y: 192, w: 1600, h: 708 } });
     expect(last.store.get('stream_id')).toBe('22');
     vi.advanceTimersByTime(5_000);
+    expect(view.notice).toBeNull();
+    expect(host.calls.at(-1)).toEqual({ name: 'mpv_geometry', args: { x: 0, y: 0, w: 1600, h: 900 } });
     expect(pages).toEqual([]);
   });
 
