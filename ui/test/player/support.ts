@@ -1,34 +1,11 @@
 // Test stand-ins: a settings store with a capacity, and a host that records commands and lets a
 // test deliver events.
 import { vi } from 'vitest';
-import { KeyValueStore, type StoreBackend } from '../../src/store/store';
-import type { HostPort } from '../../src/player/hostPort';
+import { KeyValueStore } from '../../src/store/store';
+import { MemoryStorage } from '../support/memoryStorage';
 
-export class MemoryStorage implements StoreBackend {
-  readonly items = new Map<string, string>();
-  constructor(public capacity = Infinity) {}
-  get length() {
-    return this.items.size;
-  }
-  key(index: number) {
-    return [...this.items.keys()][index] ?? null;
-  }
-  getItem(key: string) {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    let used = key.length + value.length;
-    for (const [other, text] of this.items) if (other !== key) used += other.length + text.length;
-    if (used > this.capacity) throw new DOMException('full', 'QuotaExceededError');
-    this.items.set(key, value);
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-  clear() {
-    this.items.clear();
-  }
-}
+export { MemoryStorage };
+import type { HostPort } from '../../src/player/hostPort';
 
 export function memoryStore(entries: Record<string, string> = {}, capacity = Infinity) {
   const backend = new MemoryStorage(capacity);

@@ -1,38 +1,12 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { CACHE_LIFETIME_MS, KeyValueStore, type StoreBackend } from '../../src/store/store';
+import { CACHE_LIFETIME_MS, KeyValueStore } from '../../src/store/store';
+import { MemoryStorage } from '../support/memoryStorage';
 
-/** A store backend with a capacity in characters, like the web view's. */
-class LimitedStorage implements StoreBackend {
-  private readonly items = new Map<string, string>();
-  constructor(public capacity = Infinity) {}
-  get length() {
-    return this.items.size;
-  }
-  key(index: number) {
-    return [...this.items.keys()][index] ?? null;
-  }
-  getItem(key: string) {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    let used = key.length + value.length;
-    for (const [other, text] of this.items) if (other !== key) used += other.length + text.length;
-    if (used > this.capacity) throw new DOMException('full', 'QuotaExceededError');
-    this.items.set(key, value);
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-  clear() {
-    this.items.clear();
-  }
-}
-
-let backend: LimitedStorage;
+let backend: MemoryStorage;
 let now: number;
 let store: KeyValueStore;
 beforeEach(() => {
-  backend = new LimitedStorage();
+  backend = new MemoryStorage();
   now = 1_700_000_000_000;
   store = new KeyValueStore(
     () => backend,
