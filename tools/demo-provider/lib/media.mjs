@@ -109,43 +109,12 @@ async function makeFilms(ffmpeg, folder) {
   ];
   const chaptered = path.join(folder, FILM_FILES.chapters);
   await run(ffmpeg, [...sources, ...TRACK_TAGS, '-c:s', 'mov_text', '-movflags', '+faststart', chaptered]);
-  // The other two are remuxes of the same streams, which costs almost nothing.
-  await run(ffmpeg, [
-    '-i',
-    chaptered,
-    '-map',
-    '0:v',
-    '-map',
-    '0:a',
-    '-map',
-    '0:s',
-    '-map_chapters',
-    '-1',
-    ...TRACK_TAGS,
-    '-c',
-    'copy',
-    '-movflags',
-    '+faststart',
-    path.join(folder, FILM_FILES.mp4),
-  ]);
-  await run(ffmpeg, [
-    '-i',
-    chaptered,
-    '-map',
-    '0:v',
-    '-map',
-    '0:a',
-    '-map',
-    '0:s',
-    '-map_chapters',
-    '-1',
-    ...TRACK_TAGS,
-    '-c',
-    'copy',
-    '-c:s',
-    'srt',
-    path.join(folder, FILM_FILES.mkv),
-  ]);
+  // The other two are remuxes of the same streams without chapters, which costs almost nothing.
+  // prettier-ignore
+  const remux = ['-i', chaptered, '-map', '0:v', '-map', '0:a', '-map', '0:s', '-map_chapters', '-1',
+    ...TRACK_TAGS, '-c', 'copy'];
+  await run(ffmpeg, [...remux, '-movflags', '+faststart', path.join(folder, FILM_FILES.mp4)]);
+  await run(ffmpeg, [...remux, '-c:s', 'srt', path.join(folder, FILM_FILES.mkv)]);
 }
 
 async function makePool(ffmpeg, folder, source) {
