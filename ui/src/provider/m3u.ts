@@ -54,7 +54,7 @@ export function parseM3U(text: string): M3UCatalogue {
   const scanner = new LineScanner(text);
   let current: M3UItem | null = null;
   let pendingGroup = '';
-  let addressCount = 0;
+  const streamIds = new PositionIds('m3u_');
 
   while (scanner.nextLine()) {
     const { lineStart, lineEnd } = scanner;
@@ -74,8 +74,7 @@ export function parseM3U(text: string): M3UCatalogue {
     const entry: M3UItem = current ?? newEntry(UNKNOWN_NAME, '', '', NO_GROUP);
     current = null;
     entry.url = text.slice(lineStart, lineEnd);
-    entry.stream_id = `m3u_${addressCount}`;
-    addressCount++;
+    entry.stream_id = streamIds.next();
     let group = groups.get(entry.group);
     if (group === undefined) {
       const id = `g_${cats.length}`;
@@ -120,9 +119,11 @@ class LineScanner {
   private readonly commas: ForwardSearch;
   private readonly quotes: ForwardSearch;
   private readonly groupNames: TextInterner;
+  private readonly guideIds: TextInterner;
 
   constructor(private readonly text: string) {
     this.groupNames = new TextInterner(text);
+    this.guideIds = new TextInterner(text);
     this.commas = new ForwardSearch(text, ',');
     this.quotes = new ForwardSearch(text, '"');
   }
@@ -181,7 +182,8 @@ class LineScanner {
       const attribute = nameBefore(text, lineStart, quote - 1);
       if (attribute !== 0 && (seen & attribute) === 0) {
         seen |= attribute;
-        if (attribute === TVG_ID) id = text.slice(quote + 1, close);
+        // Variants of one channel (SD, HD, backup) share a guide id: one string for them all.
+        if (attribute === TVG_ID) id = this.guideIds.take(quote + 1, close);
         else if (attribute === TVG_NAME) name = text.slice(quote + 1, close);
         else if (attribute === TVG_LOGO) logo = text.slice(quote + 1, close);
         // Many entries share a group: one string per group instead of one per entry.
@@ -203,27 +205,71 @@ class LineScanner {
   }
 }
 
-/** Hands out one string per distinct piece of the text. */
+/** Hands out one string per distinct piece of the text. Known pieces are found by a hash of their
+ * characters, so a piece seen before costs no new string, not even a throw-away one. */
 class TextInterner {
-  private readonly known = new Map<string, string>();
+  private readonly byHash = new Map<number, string>();
+  // Pieces whose hash is taken by another text; rare enough that a keyed map suffices.
+  private readonly colliding = new Map<string, string>();
   private last = '';
 
   constructor(private readonly text: string) {}
 
   take(start: number, end: number): string {
-    // Playlists list a group's entries together: most pieces equal the one before.
+    const text = this.text;
+    const length = end - start;
+    // Playlists often list a group's entries together: many pieces equal the one before.
     const last = this.last;
-    if (last.length === end - start && this.text.startsWith(last, start)) return last;
-    const piece = this.text.slice(start, end);
-    let known = this.known.get(piece);
+    if (last.length === length && text.startsWith(last, start)) return last;
+    const hash = hashOf(text, start, end);
+    let known = this.byHash.get(hash);
     if (known === undefined) {
-      known = piece;
-      this.known.set(piece, piece);
+      known = text.slice(start, end);
+      this.byHash.set(hash, known);
+    } else if (known.length !== length || !text.startsWith(known, start)) {
+      known = this.shareColliding(text.slice(start, end));
     }
     this.last = known;
     return known;
   }
+
+  private shareColliding(piece: string): string {
+    const known = this.colliding.get(piece);
+    if (known !== undefined) return known;
+    this.colliding.set(piece, piece);
+    return piece;
+  }
 }
+
+/** A 30-bit hash of `text[start, end)`: small integers keep the map lookups cheap. */
+function hashOf(text: string, start: number, end: number): number {
+  let hash = end - start;
+  for (let position = start; position < end; position++) {
+    hash = Math.imul(hash ^ text.charCodeAt(position), 0x01000193);
+  }
+  return hash & 0x3fffffff;
+}
+
+/** The ids "<prefix>0", "<prefix>1", … in turn. Built from a cached head and a table of three-digit
+ * tails, so each id is one short string and no number is turned into text per entry. */
+class PositionIds {
+  private position = 0;
+  private head: string;
+
+  constructor(private readonly prefix: string) {
+    this.head = prefix;
+  }
+
+  next(): string {
+    const position = this.position++;
+    const tail = position % 1000;
+    if (position < 1000) return this.prefix + String(position);
+    if (tail === 0) this.head = this.prefix + String(position / 1000);
+    return this.head + THREE_DIGITS[tail];
+  }
+}
+
+const THREE_DIGITS = Array.from({ length: 1000 }, (_, value) => String(value).padStart(3, '0'));
 
 /** indexOf that remembers its last answer: asking again from a later point before that answer
  * costs nothing, so forward-only searches stay linear over the whole text. */

@@ -181,5 +181,11 @@ describe('parseM3U', () => {
       epg_channel_id: `c${entries - 1}`,
     });
     expect(result.items.g_7).toHaveLength(entries / 50);
+    // Ids are built from cached pieces and guide ids are shared through a hash of their text (half
+    // a million ids make a hundred or so hash collisions): every one must still be its own.
+    const wrong = result.all.findIndex(
+      (item, index) => item.stream_id !== `m3u_${index}` || item.epg_channel_id !== `c${index}`,
+    );
+    expect(wrong).toBe(-1);
   }, 60_000);
 });
