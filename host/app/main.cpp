@@ -14,6 +14,7 @@
 #endif
 
 int main(int argc, char* argv[]) {
+  tavio::platform::prepareProcessMemory();
   tavio::log::DiagnosticLog::write("==================== app session start ====================");
   tavio::platform::prepareWebEngineEnvironment();
   tavio::app::AppScheme::registerScheme();

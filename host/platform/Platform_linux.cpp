@@ -3,9 +3,18 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace tavio::platform {
+
+void prepareProcessMemory() {
+  // glibc gives threads their own heap arenas, up to eight per core. The engine's decoder and
+  // output threads are new on every play and leave their arena fragmented, so zapping between
+  // channels grew the process by a couple of megabytes per play (measured). Two arenas keep that
+  // flat; the web engine allocates through its own allocator and is not affected.
+  ::mallopt(M_ARENA_MAX, 2);
+}
 
 void prepareWebEngineEnvironment() {
   // Chromium refuses to start its sandbox as root; everything else keeps the sandbox on.

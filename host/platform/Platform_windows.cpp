@@ -4,6 +4,8 @@
 
 namespace tavio::platform {
 
+void prepareProcessMemory() {}
+
 void prepareWebEngineEnvironment() {}
 
 void keepOutOfTaskbar(QWidget& window) { window.setWindowFlag(Qt::Tool, true); }
