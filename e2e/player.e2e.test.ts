@@ -142,6 +142,8 @@ describe('playing from the browse screen', () => {
     expect(await player.evaluate(() => localStorage.getItem('stream_section'))).toBe('live');
     await moving(overlay);
     await waitUntil(async () => !(await visible(player, '#player-loading')), 10_000, 'the picture');
+    // The browse screen started the stream on its way out; the player took it over, not reloaded it.
+    expect(app.log()).toContain('[mpv] preloaded stream taken over');
 
     // The machine may be busy: the picture and the overlay's first paint can lag the time events.
     await waitUntil(() => pixelShare(screenPixels(videoPatch(area)), colourful) > 0.4, 20_000, 'the picture');

@@ -1,6 +1,7 @@
 // Watches a small patch of the X screen and reports when it turns dark or bright, with the
 // monotonic clock the benchmark script reads too. Usage: bench_frame_watch X Y W H.
-// Output: "ready", then one "<nanoseconds> dark|colour|mixed" line per change of state.
+// Output: "ready", then one "<nanoseconds> dark|colour|mixed <red> <green> <blue>" line (mean
+// colour of the patch) whenever the state changes or the mean colour moves noticeably.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -29,7 +30,15 @@ const char* nameOf(Shade shade) {
 
 // The player page is nearly black where the patch lies and an empty screen is grey; the test
 // pictures are colourful.
-Shade classify(XImage* image, int width, int height) {
+struct Sample {
+  Shade shade = Shade::Mixed;
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+};
+
+Sample classify(XImage* image, int width, int height) {
+  long long sums[3] = {0, 0, 0};
   int dark = 0;
   int colourful = 0;
   for (int y = 0; y < height; ++y) {
@@ -38,6 +47,9 @@ Shade classify(XImage* image, int width, int height) {
       const int red = static_cast<int>((pixel >> 16) & 0xff);
       const int green = static_cast<int>((pixel >> 8) & 0xff);
       const int blue = static_cast<int>(pixel & 0xff);
+      sums[0] += red;
+      sums[1] += green;
+      sums[2] += blue;
       const int strongest = std::max(red, std::max(green, blue));
       const int weakest = std::min(red, std::min(green, blue));
       if (strongest < 40) ++dark;
@@ -45,9 +57,20 @@ Shade classify(XImage* image, int width, int height) {
     }
   }
   const int total = width * height;
-  if (dark * 100 >= total * 95) return Shade::Dark;
-  if (colourful * 100 >= total * 40) return Shade::Colour;
-  return Shade::Mixed;
+  Sample sample;
+  sample.red = static_cast<int>(sums[0] / total);
+  sample.green = static_cast<int>(sums[1] / total);
+  sample.blue = static_cast<int>(sums[2] / total);
+  if (dark * 100 >= total * 95)
+    sample.shade = Shade::Dark;
+  else if (colourful * 100 >= total * 40)
+    sample.shade = Shade::Colour;
+  return sample;
+}
+
+bool differs(const Sample& a, const Sample& b) {
+  return a.shade != b.shade || std::abs(a.red - b.red) > 24 || std::abs(a.green - b.green) > 24 ||
+         std::abs(a.blue - b.blue) > 24;
 }
 
 long long monotonicNanoseconds() {
@@ -76,18 +99,19 @@ int main(int argc, char** argv) {
   std::printf("ready\n");
   std::fflush(stdout);
   bool first = true;
-  Shade last = Shade::Mixed;
+  Sample last;
   for (;;) {
     XImage* image = XGetImage(display, root, left, top, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image) {
-      const Shade shade = classify(image, width, height);
+      const Sample sample = classify(image, width, height);
       XDestroyImage(image);
-      if (first || shade != last) {
-        std::printf("%lld %s\n", monotonicNanoseconds(), nameOf(shade));
+      if (first || differs(sample, last)) {
+        std::printf("%lld %s %d %d %d\n", monotonicNanoseconds(), nameOf(sample.shade), sample.red,
+                    sample.green, sample.blue);
         std::fflush(stdout);
         first = false;
-        last = shade;
+        last = sample;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -35,7 +35,7 @@ interface DemoProvider {
 /** The screen watcher: lines "<ns> dark|colour|mixed" as the patch changes. */
 class Watcher {
   private readonly child: ChildProcessWithoutNullStreams;
-  private readonly lines: Array<{ at: bigint; shade: string }> = [];
+  private readonly lines: Array<{ at: bigint; shade: string; colour: number[] }> = [];
   readonly ready: Promise<void>;
 
   constructor(patch: ScreenRectangle) {
@@ -49,21 +49,30 @@ class Watcher {
     this.ready = new Promise((resolve) =>
       reader.on('line', (line) => {
         if (line === 'ready') return resolve();
-        const [at, shade] = line.split(' ');
-        this.lines.push({ at: BigInt(at!), shade: shade! });
+        const [at, shade, ...colour] = line.split(' ');
+        this.lines.push({ at: BigInt(at!), shade: shade!, colour: colour.map(Number) });
       }),
     );
   }
 
-  /** Time of the first colourful picture after `since`, once something else was seen after it. */
-  async firstPicture(since: bigint, needDarkFirst: boolean, timeoutMs = 20_000): Promise<number> {
+  /** The mean colour of the patch now (the last one reported). */
+  current(): number[] {
+    return this.lines.at(-1)?.colour ?? [];
+  }
+
+  /**
+   * Time of the first colourful picture after `since`. With `unlike`, the picture that was on screen
+   * before (the browse screen may be colourful where the patch lies): the picture must differ from
+   * it, since the video may now appear before the player page does.
+   */
+  async firstPicture(since: bigint, unlike: number[] | null, timeoutMs = 20_000): Promise<number> {
     const deadline = Date.now() + timeoutMs;
+    const far = (colour: number[]) =>
+      unlike === null || colour.some((value, index) => Math.abs(value - (unlike[index] ?? 0)) > 40);
     while (Date.now() < deadline) {
-      let sawOther = !needDarkFirst;
       for (const line of this.lines) {
         if (line.at < since) continue;
-        if (line.shade === 'dark') sawOther = true;
-        else if (line.shade === 'colour' && sawOther) return Number(line.at - since) / 1e6;
+        if (line.shade === 'colour' && far(line.colour)) return Number(line.at - since) / 1e6;
       }
       await pause(5);
     }
@@ -112,7 +121,7 @@ async function bareRuns(
       const startLine = await send(`play ${url}`);
       await new Promise<string>((resolve) => waiting.push(resolve));
       const started = BigInt(startLine.split(' ')[1]!);
-      results[kind]!.push(await watcher.firstPicture(started, false));
+      results[kind]!.push(await watcher.firstPicture(started, null));
       await pause(1500);
       await send('stop');
       await pause(500);
@@ -194,10 +203,11 @@ async function waitForBrowse(app: RunningApp, page: Page) {
 async function zap(app: RunningApp, page: Page, area: ScreenRectangle, watcher: Watcher, card: number) {
   const box = await elementOnScreen(page, `.grid .card:nth-child(${card}) .card-image`, area);
   const logBefore = app.log().length;
+  const before = watcher.current();
   const clickedWall = Date.now();
   const clicked = nowNs();
   clickScreen(box.x + box.width / 2, box.y + box.height / 2);
-  const firstFrameMs = await watcher.firstPicture(clicked, true);
+  const firstFrameMs = await watcher.firstPicture(clicked, before);
   if (process.env.TIMELINE) {
     const day = new Date(clickedWall);
     const midnight = Date.UTC(day.getUTCFullYear(), day.getUTCMonth(), day.getUTCDate());

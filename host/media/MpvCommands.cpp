@@ -15,6 +15,13 @@ void registerMpvCommands(bridge::CommandDispatcher& dispatcher, std::shared_ptr<
     return state->load(args.value("url").toString(),
                        startAt.isDouble() ? std::optional(startAt.toDouble()) : std::nullopt);
   });
+  dispatcher.registerHandler("mpv_preload", [state](const QJsonObject& args) {
+    const QJsonValue startAt = args.value("startAt");
+    const QJsonValue volume = args.value("volume");
+    return state->preload(args.value("url").toString(),
+                          startAt.isDouble() ? std::optional(startAt.toDouble()) : std::nullopt,
+                          volume.isDouble() ? std::optional(volume.toDouble()) : std::nullopt);
+  });
   dispatcher.registerHandler("mpv_set", [state](const QJsonObject& args) {
     return state->set(args.value("prop").toString(), args.value("value").toString());
   });

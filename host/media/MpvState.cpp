@@ -1,5 +1,13 @@
 #include "media/MpvState.h"
 
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "log/DiagnosticLog.h"
+#include "media/DecimalText.h"
 #include "media/MpvEngine.h"
 #include "media/MpvPropertyPolicy.h"
 #include "media/VideoChildWidget.h"
@@ -18,17 +26,63 @@ MpvState::~MpvState() { stopEngine(); }
 
 bridge::CommandResult MpvState::load(const QString& url, std::optional<double> startAt) {
   std::lock_guard lock(mutex_);
+  if (takePreload(url.toStdString(), startAt.value_or(0))) {
+    log::DiagnosticLog::write("[mpv] preloaded stream taken over");
+    return bridge::CommandResult::success();
+  }
+  return startAndLoad(url, startAt, std::nullopt);
+}
+
+bridge::CommandResult MpvState::preload(const QString& url, std::optional<double> startAt,
+                                        std::optional<double> volumePercent) {
+  std::lock_guard lock(mutex_);
+  preload_.reset();
+  bridge::CommandResult result = startAndLoad(url, startAt, volumePercent);
+  if (!result.ok) return result;
+  const std::uint64_t generation = ++preloadGeneration_;
+  preload_ = Preload{url.toStdString(), startAt.value_or(0), generation};
+  QTimer::singleShot(preloadExpiry_, [weak = weak_from_this(), generation] {
+    if (const auto state = weak.lock()) state->expirePreload(generation);
+  });
+  return result;
+}
+
+// Holds the lock.
+bridge::CommandResult MpvState::startAndLoad(const QString& url, std::optional<double> startAt,
+                                             std::optional<double> volumePercent) {
+  preload_.reset();
   if (!engine_) {
     MpvEngineStart started = MpvEngine::start(mainWindow_ ? mainWindow_() : nullptr, events_);
     if (!started.engine)
       return bridge::CommandResult::failure(QString::fromStdString(started.error));
     engine_ = std::move(started.engine);
   }
+  if (volumePercent && std::isfinite(*volumePercent)) {
+    engine_->setProperty("volume", DecimalText::format(std::clamp(*volumePercent, 0.0, 100.0)));
+  }
   // A failed load keeps the instance: the next load reuses it.
   if (const auto error = engine_->load(url.toStdString(), startAt.value_or(0))) {
     return bridge::CommandResult::failure(QString::fromStdString(*error));
   }
   return bridge::CommandResult::success();
+}
+
+// Holds the lock. The preload is taken over only while its file is still open: one that failed
+// or was replaced is loaded again, so its failure reaches the screen now listening.
+bool MpvState::takePreload(const std::string& url, double startAt) {
+  std::optional<Preload> preload = std::exchange(preload_, std::nullopt);
+  if (!preload || !engine_ || preload->url != url || preload->startAt != startAt) return false;
+  return engine_->readProperty("idle-active") == std::optional<std::string>("no");
+}
+
+void MpvState::expirePreload(std::uint64_t generation) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!preload_ || preload_->generation != generation) return;
+    preload_.reset();
+  }
+  log::DiagnosticLog::write("[mpv] preloaded stream never taken over");
+  stopEngine();
 }
 
 bridge::CommandResult MpvState::set(const QString& property, const QString& value) {
@@ -76,6 +130,7 @@ void MpvState::stopEngine() {
   std::unique_ptr<MpvEngine> engine;
   {
     std::lock_guard lock(mutex_);
+    preload_.reset();
     engine = std::move(engine_);
   }
   engine.reset();

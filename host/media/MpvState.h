@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,8 +27,10 @@ class VideoChildWidget;
 // command handlers and the exit handler (each holds a std::shared_ptr). Every operation runs on
 // the GUI thread and holds the lock for its whole run, except teardown, which lets go of the
 // lock before it waits for the event pump.
-class MpvState {
+class MpvState : public std::enable_shared_from_this<MpvState> {
  public:
+  static constexpr std::chrono::milliseconds kPreloadExpiry{10000};
+
   // Finds the main window each time an engine starts (null when it does not exist).
   using MainWindowLocator = std::function<QWidget*()>;
 
@@ -35,8 +39,16 @@ class MpvState {
   MpvState(bridge::EventHub& events, MainWindowLocator mainWindow);
   ~MpvState();
 
-  // Starts the engine instance if none is live, then loads `url` at `startAt` seconds.
+  // Starts the engine instance if none is live, then loads `url` at `startAt` seconds. A load of
+  // the address and start a preload began, while that file is still open, takes the preload over
+  // instead of loading it again.
   bridge::CommandResult load(const QString& url, std::optional<double> startAt);
+  // The screen that asks for a play starts the engine before it hands over to the player page, so
+  // the engine opens the stream while that page loads. `volumePercent` (0 to 100) is applied
+  // before the load, so a muted viewer hears nothing meanwhile. A preload nobody takes over
+  // within `kPreloadExpiry` ends with the instance, so no stream plays on unseen.
+  bridge::CommandResult preload(const QString& url, std::optional<double> startAt,
+                                std::optional<double> volumePercent);
   bridge::CommandResult set(const QString& property, const QString& value);
   bridge::CommandResult seek(double position);
   // [] with no engine instance.
@@ -54,6 +66,9 @@ class MpvState {
   // Tests and benchmarks: an engine property as text (nothing without an instance or value).
   std::optional<std::string> readProperty(const std::string& name);
 
+  // Tests: a shorter life for preloads nobody takes over.
+  void setPreloadExpiry(std::chrono::milliseconds expiry) { preloadExpiry_ = expiry; }
+
   // Tests: whether an instance is live and its video child window (null when none).
   bool isRunning();
   VideoChildWidget* videoChild();
@@ -63,6 +78,21 @@ class MpvState {
   MainWindowLocator mainWindow_;
   std::mutex mutex_;
   std::unique_ptr<MpvEngine> engine_;
+
+  bridge::CommandResult startAndLoad(const QString& url, std::optional<double> startAt,
+                                     std::optional<double> volumePercent);
+  bool takePreload(const std::string& url, double startAt);
+  void expirePreload(std::uint64_t generation);
+
+  struct Preload {
+    std::string url;
+    double startAt = 0;
+    std::uint64_t generation = 0;
+  };
+  // The preload not yet taken over; cleared by any load and by teardown.
+  std::optional<Preload> preload_;
+  std::uint64_t preloadGeneration_ = 0;
+  std::chrono::milliseconds preloadExpiry_ = kPreloadExpiry;
 };
 
 }  // namespace tavio::media

@@ -250,5 +250,52 @@ TEST_F(MpvEngineTest, SecondLoadReplacesTheStreamInTheSameChildWindow) {
   EXPECT_EQ(log.count("[mpv] video child shown at FILE_LOADED"), 0);
 }
 
+TEST_F(MpvEngineTest, PreloadIsTakenOverByTheSameLoadOnly) {
+  const QString clip = QString::fromStdString(MediaFixtures::blueClip());
+  LogTail log;
+  ASSERT_TRUE(run("mpv_preload", {{"url", clip}, {"startAt", 0}, {"volume", 0}}).ok);
+  EXPECT_EQ(state_->readProperty("volume"), "0.000000");
+  ASSERT_TRUE(
+      waitUntil([this] { return state_->videoChild() && state_->videoChild()->isRevealed(); }));
+  // The player's load of the same address and start: no second load.
+  ASSERT_TRUE(run("mpv_load", {{"url", clip}, {"startAt", 0}}).ok);
+  EXPECT_EQ(log.count("[mpv] loadfile start=0"), 1);
+  EXPECT_EQ(log.count("[mpv] preloaded stream taken over"), 1);
+  // Taken over once: a later load of the same address (a reconnect) loads again.
+  ASSERT_TRUE(run("mpv_load", {{"url", clip}, {"startAt", 0}}).ok);
+  EXPECT_EQ(log.count("[mpv] loadfile start=0"), 2);
+
+  // Another start position is another play.
+  ASSERT_TRUE(run("mpv_preload", {{"url", clip}}).ok);
+  ASSERT_TRUE(run("mpv_load", {{"url", clip}, {"startAt", 3}}).ok);
+  EXPECT_EQ(log.count("[mpv] loadfile start=3"), 1);
+  EXPECT_EQ(log.count("[mpv] preloaded stream taken over"), 1);
+}
+
+TEST_F(MpvEngineTest, FailedPreloadIsLoadedAgainSoTheErrorReachesThePlayer) {
+  const QString missing = QString::fromStdString(MediaFixtures::missing());
+  ASSERT_TRUE(run("mpv_preload", {{"url", missing}}).ok);
+  ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-error") == 1; }));
+  ASSERT_TRUE(waitUntil([this] { return state_->readProperty("idle-active") == "yes"; }));
+  ASSERT_TRUE(run("mpv_load", {{"url", missing}}).ok);
+  EXPECT_TRUE(waitUntil([this] { return events_.count("mpv-error") == 2; }));
+}
+
+TEST_F(MpvEngineTest, PreloadNobodyTakesOverEndsWithTheInstance) {
+  state_->setPreloadExpiry(300ms);
+  LogTail log;
+  ASSERT_TRUE(run("mpv_preload", {{"url", QString::fromStdString(MediaFixtures::blueClip())}}).ok);
+  EXPECT_TRUE(waitUntil([this] { return !state_->isRunning(); }));
+  EXPECT_EQ(log.count("[mpv] preloaded stream never taken over"), 1);
+  EXPECT_EQ(log.count("[mpv] instance destroyed"), 1);
+
+  // Taken over, or stopped and started again, it is not ended behind the player's back.
+  ASSERT_TRUE(run("mpv_preload", {{"url", QString::fromStdString(MediaFixtures::blueClip())}}).ok);
+  ASSERT_TRUE(run("mpv_stop").ok);
+  ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
+  testsupport::pump(600ms);
+  EXPECT_TRUE(state_->isRunning());
+}
+
 }  // namespace
 }  // namespace tavio::media

@@ -60,6 +60,8 @@ TEST(MpvStateTest, BadArgumentsAreRefusedBeforeAnythingStarts) {
       {"mpv_load", {{"url", "x"}, {"startAt", "10"}}},
       {"mpv_load", {{"url", 5}}},
       {"mpv_load", {}},
+      {"mpv_preload", {{"url", "x"}, {"volume", "50"}}},
+      {"mpv_preload", {}},
       {"mpv_seek", {{"pos", "1"}}},
       {"mpv_geometry", {{"x", 0}, {"y", 0}, {"w", 4294967296.0}, {"h", 1}}},
       {"mpv_geometry", {{"x", 0.5}, {"y", 0}, {"w", 1}, {"h", 1}}},

@@ -26,6 +26,8 @@ import { EpisodePanel, clearEpReturn, takeEpReturn } from './episodes';
 import { Grid } from './grid';
 import type { Layout } from './layout';
 import { writeDirectRequest, writeLiveRequest, writeMovieRequest } from './playRequest';
+import { applicationHost } from '../player/hostPort';
+import { preloadPlayback } from '../player/preload';
 import { closePopup, showPopup } from './popup';
 import { SectionSearch } from './sectionSearch';
 import { isProviderSection, sectionInfo, type SectionName } from './sections';
@@ -535,6 +537,7 @@ export class BrowseScreen {
     this.categories.flush();
     session.set('nav_scroll_y', String(Math.round(this.layout.scroller.scrollTop)));
     session.set('nav_scroll_ctx', `${this.section}|${this.categoryId}`);
+    preloadPlayback(applicationHost, settings);
     window.location.replace('player');
   }
 

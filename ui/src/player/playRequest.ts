@@ -85,7 +85,12 @@ export function readVolume(store: KeyValueStore): VolumeSetting {
 
 /** The engine's volume text: 0 when muted, else the volume in percent to the nearest whole number. */
 export function engineVolumeText(setting: VolumeSetting): string {
-  return String(setting.muted ? 0 : Math.round(setting.volume * 100));
+  return String(engineVolume(setting));
+}
+
+/** The engine's volume, 0 to 100. */
+export function engineVolume(setting: VolumeSetting): number {
+  return setting.muted ? 0 : Math.round(setting.volume * 100);
 }
 
 /** A stored whole-seconds record; absent or unreadable reads as 0. */
