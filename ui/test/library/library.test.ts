@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { KeyValueStore, type StoreBackend } from '../../src/store/store';
+import { KeyValueStore } from '../../src/store/store';
+import { MemoryStorage } from '../support/memoryStorage';
 import {
   cleanOldFavourites,
   favKey,
@@ -29,31 +30,9 @@ import {
   timeLabel,
 } from '../../src/library/progress';
 
-class MapStorage implements StoreBackend {
-  readonly items = new Map<string, string>();
-  get length() {
-    return this.items.size;
-  }
-  key(index: number) {
-    return [...this.items.keys()][index] ?? null;
-  }
-  getItem(key: string) {
-    return this.items.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    this.items.set(key, value);
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-  clear() {
-    this.items.clear();
-  }
-}
-
 let store: KeyValueStore;
 beforeEach(() => {
-  const backend = new MapStorage();
+  const backend = new MemoryStorage();
   store = new KeyValueStore(() => backend);
 });
 
