@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/SpawnAttributes_posix.h"
+
 extern char** environ;
 
 namespace tavio::captions {
@@ -68,17 +70,7 @@ std::shared_ptr<SidecarProcess> SidecarProcess::spawn(const Launch& launch, std:
   posix_spawn_file_actions_addchdir_np(&actions, launch.workingFolder.c_str());
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  sigset_t everySignal;
-  sigfillset(&everySignal);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setsigmask(&attributes, &noSignals);
-  posix_spawnattr_setsigdefault(&attributes, &everySignal);
+  const platform::SpawnAttributes attributes(platform::SpawnAttributes::Detachment::ProcessGroup);
 
   const std::string program = launch.program.string();
   std::vector<char*> argv;
@@ -89,9 +81,8 @@ std::shared_ptr<SidecarProcess> SidecarProcess::spawn(const Launch& launch, std:
   argv.push_back(nullptr);
   pid_t child = -1;
   const int failure =
-      ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+      ::posix_spawn(&child, program.c_str(), &actions, attributes.get(), argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   ::close(input[1]);
   ::close(output[1]);
   if (failure != 0) {

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/SpawnAttributes_posix.h"
+
 extern char** environ;
 
 namespace tavio::update {
@@ -84,27 +86,16 @@ std::optional<std::string> UpdateScript::launchDetached(const std::filesystem::p
   // The installer must not inherit the application's sockets and files.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t noSignals;
-  sigemptyset(&noSignals);
-  sigset_t everySignal;
-  sigfillset(&everySignal);
-  // Its own session: no terminal hang-up or group signal aimed at the application reaches it;
-  // signal handling starts from the defaults whatever the web engine changed in this process.
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setsigmask(&attributes, &noSignals);
-  posix_spawnattr_setsigdefault(&attributes, &everySignal);
+  // Its own session: the installer outlives the application it replaces.
+  const platform::SpawnAttributes attributes(platform::SpawnAttributes::Detachment::Session);
 
   const std::string scriptPath = script.string();
   char shell[] = "/bin/sh";
   std::vector<char*> arguments{shell, const_cast<char*>(scriptPath.c_str()), nullptr};
   pid_t child = 0;
   const int failure =
-      ::posix_spawn(&child, shell, &actions, &attributes, arguments.data(), environ);
+      ::posix_spawn(&child, shell, &actions, attributes.get(), arguments.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   if (failure != 0) return std::strerror(failure);
   // The script outlives this process; until then its exit status is collected here so it never
   // lingers as a zombie.
