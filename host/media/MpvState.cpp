@@ -36,7 +36,6 @@ bridge::CommandResult MpvState::load(const QString& url, std::optional<double> s
 bridge::CommandResult MpvState::preload(const QString& url, std::optional<double> startAt,
                                         std::optional<double> volumePercent) {
   std::lock_guard lock(mutex_);
-  preload_.reset();
   bridge::CommandResult result = startAndLoad(url, startAt, volumePercent);
   if (!result.ok) return result;
   const std::uint64_t generation = ++preloadGeneration_;
@@ -47,7 +46,7 @@ bridge::CommandResult MpvState::preload(const QString& url, std::optional<double
   return result;
 }
 
-// Holds the lock.
+// Holds the lock. Any load ends a preload not yet taken over.
 bridge::CommandResult MpvState::startAndLoad(const QString& url, std::optional<double> startAt,
                                              std::optional<double> volumePercent) {
   preload_.reset();
