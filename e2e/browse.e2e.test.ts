@@ -3,25 +3,14 @@
 // start page rules, region tokens and logout.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'puppeteer-core';
-import { ROOT, launchApp, type RunningApp } from './support/app';
-
-interface DemoProvider {
-  url: string;
-  user: string;
-  pass: string;
-  close(): Promise<void>;
-}
+import { launchApp, type RunningApp } from './support/app';
+import { startDemoProvider, type DemoProvider } from './support/demoProvider';
 
 let provider: DemoProvider;
 let app: RunningApp;
 let page: Page;
 
-const providerModule = `${ROOT}/tools/demo-provider/server.mjs`;
-
 beforeAll(async () => {
-  const { startDemoProvider } = (await import(providerModule)) as {
-    startDemoProvider(options: Record<string, unknown>): Promise<DemoProvider>;
-  };
   provider = await startDemoProvider({ port: 0, live: 120, vod: 400, series: 30, cors: true });
   app = await launchApp();
   page = await app.page('index');

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'puppeteer-core';
-import { ROOT, launchApp, type RunningApp } from './support/app';
+import { launchApp, type RunningApp } from './support/app';
 import {
   clickElement,
   clickScreen,
@@ -21,25 +21,15 @@ import {
   screenPixels,
   waitForTime,
   waitUntil,
-  type ScreenRectangle,
+  videoPatch,
 } from './player.support';
-
-interface DemoProvider {
-  url: string;
-  user: string;
-  pass: string;
-  setBehaviour(name: string, parameters?: Record<string, unknown>): unknown;
-  close(): Promise<void>;
-}
+import { startDemoProvider, type DemoProvider } from './support/demoProvider';
 
 let provider: DemoProvider;
 let app: RunningApp;
 let main: Page;
 
 beforeAll(async () => {
-  const { startDemoProvider } = (await import(`${ROOT}/tools/demo-provider/server.mjs`)) as {
-    startDemoProvider(options: Record<string, unknown>): Promise<DemoProvider>;
-  };
   provider = await startDemoProvider({ port: 0 });
   // Test machines have no sound card; without an output the engine drops every audio track.
   const home = mkdtempSync(join(tmpdir(), 'tavio-home-'));
@@ -115,16 +105,6 @@ const visible = (page: Page, selector: string) =>
 async function waitForBrowse(): Promise<void> {
   await waitUntil(() => main.url().endsWith('/browse'), 20_000, 'the browse screen');
   await main.waitForSelector('.grid .card');
-}
-
-/** The middle of the video, away from the overlay's bars and the loading layer's spinner. */
-function videoPatch(area: ScreenRectangle): ScreenRectangle {
-  return {
-    x: area.x + Math.round(area.width * 0.25),
-    y: area.y + Math.round(area.height * 0.45),
-    width: 60,
-    height: 40,
-  };
 }
 
 describe('playing from the browse screen', () => {

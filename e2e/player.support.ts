@@ -40,6 +40,16 @@ export function mainWindowArea(app: RunningApp): ScreenRectangle {
 }
 
 /** A real click at a point of the screen: it lands on whatever window is on top there. */
+/** The middle of the video, away from the overlay's bars and the loading layer's spinner. */
+export function videoPatch(area: ScreenRectangle): ScreenRectangle {
+  return {
+    x: area.x + Math.round(area.width * 0.25),
+    y: area.y + Math.round(area.height * 0.45),
+    width: 60,
+    height: 40,
+  };
+}
+
 export function clickScreen(x: number, y: number, button = 1): void {
   x11('xdotool', ['mousemove', '--sync', String(Math.round(x)), String(Math.round(y)), 'click', String(button)]);
 }

@@ -8,15 +8,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'puppeteer-core';
-import { ROOT, freePort, launchApp, type RunningApp } from './support/app';
-
-interface DemoProvider {
-  url: string;
-  user: string;
-  pass: string;
-  setBehaviour(name: string, parameters?: Record<string, unknown>): unknown;
-  close(): Promise<void>;
-}
+import { freePort, launchApp, type RunningApp } from './support/app';
+import { startDemoProvider, type DemoProvider } from './support/demoProvider';
 
 const PASSWORD = 'p&ss#w+rd%/x';
 const PLAYLIST = '#EXTM3U\n#EXTINF:-1 tvg-id="one" group-title="News",One\nhttp://127.0.0.1:9/one.ts\n';
@@ -30,9 +23,6 @@ const guardedRequests: Array<{ origin: boolean }> = [];
 const files = mkdtempSync(join(tmpdir(), 'tavio-signin-'));
 
 beforeAll(async () => {
-  const { startDemoProvider } = (await import(`${ROOT}/tools/demo-provider/server.mjs`)) as {
-    startDemoProvider(options: Record<string, unknown>): Promise<DemoProvider>;
-  };
   provider = await startDemoProvider({ port: 0, pass: PASSWORD, live: 30, vod: 30, series: 6, cors: true });
   // A playlist server that refuses any request a page makes (it carries an Origin header), as
   // servers do that forbid cross-origin reads; the host's own fetch has none.

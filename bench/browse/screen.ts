@@ -5,21 +5,11 @@
 //  3. page memory with those 350k films held, against the size of their JSON.
 // Run with: npx vite-node bench/browse/screen.ts   (OPEN_FILMS and PREFETCH_FILMS change sizes)
 import type { Page } from 'puppeteer-core';
-import { launchApp, ROOT, type RunningApp } from '../../e2e/support/app';
-
-interface DemoProvider {
-  url: string;
-  user: string;
-  pass: string;
-  close(): Promise<void>;
-}
+import { launchApp, type RunningApp } from '../../e2e/support/app';
+import { startDemoProvider, type DemoProvider } from '../../e2e/support/demoProvider';
 
 const OPEN_FILMS = Number(process.env.OPEN_FILMS ?? 100_000);
 const PREFETCH_FILMS = Number(process.env.PREFETCH_FILMS ?? 350_000);
-
-const { startDemoProvider } = (await import(`${ROOT}/tools/demo-provider/server.mjs`)) as {
-  startDemoProvider(options: Record<string, unknown>): Promise<DemoProvider>;
-};
 
 type BrowseWindow = Window & {
   tavioBrowse: {

@@ -16,7 +16,14 @@ import { createInterface } from 'node:readline';
 import type { Page } from 'puppeteer-core';
 import { ROOT, launchApp, type RunningApp } from '../../e2e/support/app';
 import { ensureDisplay } from '../../e2e/support/display';
-import { clickScreen, elementOnScreen, mainWindowArea, type ScreenRectangle } from '../../e2e/player.support';
+import {
+  clickScreen,
+  elementOnScreen,
+  mainWindowArea,
+  videoPatch,
+  type ScreenRectangle,
+} from '../../e2e/player.support';
+import { startDemoProvider, type DemoProvider } from '../../e2e/support/demoProvider';
 
 const RUNS = Number(process.env.RUNS ?? 7);
 const ZAPS = Number(process.env.ZAPS ?? 50);
@@ -24,13 +31,6 @@ const BUILD = process.env.BUILD_DIR ?? join(ROOT, 'build/dev');
 const nowNs = () => process.hrtime.bigint();
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
 const pause = (ms: number) => new Promise((wake) => setTimeout(wake, ms));
-
-interface DemoProvider {
-  url: string;
-  user: string;
-  pass: string;
-  close(): Promise<void>;
-}
 
 /** The screen watcher: lines "<ns> dark|colour|mixed" as the patch changes. */
 class Watcher {
@@ -84,15 +84,6 @@ class Watcher {
   }
 }
 
-function patchOf(area: ScreenRectangle): ScreenRectangle {
-  return {
-    x: area.x + Math.round(area.width * 0.25),
-    y: area.y + Math.round(area.height * 0.45),
-    width: 48,
-    height: 32,
-  };
-}
-
 async function bareRuns(
   area: ScreenRectangle,
   home: string,
@@ -114,7 +105,7 @@ async function bareRuns(
     bare.stdin.write(`${command}\n`);
     return answer;
   };
-  const watcher = new Watcher(patchOf(area));
+  const watcher = new Watcher(videoPatch(area));
   await watcher.ready;
   try {
     for (const [kind, url] of Object.entries(urls)) {
@@ -311,9 +302,6 @@ async function zapping(watcher: Watcher): Promise<void> {
 }
 
 ensureDisplay();
-const { startDemoProvider } = (await import(`${ROOT}/tools/demo-provider/server.mjs`)) as {
-  startDemoProvider(options: Record<string, unknown>): Promise<DemoProvider & { catalogue: unknown }>;
-};
 const provider = await startDemoProvider({ port: 0 });
 const api = async (action: string) =>
   (await (
@@ -336,7 +324,7 @@ const area = mainWindowArea(app);
 const bare: Record<string, number[]> = { live: [], film: [] };
 const ours: Record<string, number[]> = { live: [], film: [] };
 try {
-  const watcher = new Watcher(patchOf(area));
+  const watcher = new Watcher(videoPatch(area));
   await watcher.ready;
   for (let run = 0; run < RUNS; run++) {
     console.log(`run ${run + 1} of ${RUNS}`);
