@@ -9,6 +9,7 @@ import {
   readPlaylists,
   type PlaylistRecord,
 } from '../playlists/playlists';
+import { maskCredentials } from '../provider/credentialMask';
 import { el } from './dom';
 
 export { adoptOlderSignIn } from '../playlists/menu';
@@ -87,7 +88,7 @@ export class PlaylistsMenu {
     const guide = el('button', guideSet ? 'menu-guide set' : 'menu-guide', {
       type: 'button',
       textContent: guideSet ? '🚫' : '📺',
-      title: guideSet ? `Remove EPG (${record.epgUrl})` : 'Set XMLTV EPG URL',
+      title: guideSet ? `Remove EPG (${maskCredentials(record.epgUrl as string)})` : 'Set XMLTV EPG URL',
     });
     const row = el('div', 'menu-row', {}, [name, guide]);
     guide.addEventListener('click', () => {
