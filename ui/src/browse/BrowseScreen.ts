@@ -114,6 +114,8 @@ export class BrowseScreen {
     else if (section === 'history') this.categoryId = 'all';
     else this.categoryId = stored && stored !== ALL_CATEGORIES ? stored : FIRST_CATEGORY;
     this.grid.clear();
+    // Nothing of the previous section may be searched or played while the new list loads or after it fails.
+    this.openList = [];
     this.layout.scroller.scrollTop = 0;
     this.showMessage(null);
     settings.set('nav_section', section);
@@ -239,6 +241,7 @@ export class BrowseScreen {
         if (view !== this.view) return;
         this.showLoading(false);
         this.grid.clear();
+        this.openList = [];
         this.showMessage(LOAD_FAILED, () => this.retry());
         return;
       }
@@ -269,6 +272,7 @@ export class BrowseScreen {
     this.categoryId = categoryId;
     settings.set(`nav_cat_${this.section}`, categoryId);
     this.categories.setOpen(categoryId);
+    this.openList = [];
     this.layout.scroller.scrollTop = 0;
     this.showMessage(null);
     if (this.section === 'favourites') {

@@ -92,3 +92,20 @@ describe('replaying from History', () => {
     expect(settings.get('stream_url')).toBe(channel.url);
   });
 });
+
+describe('a list that fails to load', () => {
+  it('leaves nothing of the previous section to search or play', async () => {
+    provider({ get_vod_categories: [{ category_id: '1', category_name: 'Films' }], get_vod_streams: FILMS });
+    const screen = openScreen();
+    screen.switchSection('vod', '1');
+    await vi.waitFor(() => expect(cards(screen)).toHaveLength(2));
+
+    provider({});
+    screen.switchSection('live');
+    await vi.waitFor(() => expect(screen.layout.message.hidden).toBe(false));
+    expect(screen.openList).toEqual([]);
+    // Clearing the search shows the open list again: it must not bring the films back under TV Channels.
+    await screen.searcher.run('');
+    expect(cards(screen)).toEqual([]);
+  });
+});
