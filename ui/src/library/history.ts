@@ -112,8 +112,8 @@ export function seedSignal(store: KeyValueStore = settings): void {
     present.add(key);
     signal.push(entry);
   }
-  store.lsSet(SIGNAL_KEY, JSON.stringify(signal.slice(0, SIGNAL_LIMIT)));
-  store.set(SIGNAL_SEEDED_KEY, '1');
+  // Marked done only once the seeded signal is stored; a refused write is tried again next start.
+  if (store.lsSet(SIGNAL_KEY, JSON.stringify(signal.slice(0, SIGNAL_LIMIT)))) store.set(SIGNAL_SEEDED_KEY, '1');
 }
 
 /** Filters of the History section's filter row. */
