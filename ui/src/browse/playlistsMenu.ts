@@ -1,7 +1,14 @@
 // The "🔄 IPTV Playlists" menu under its toolbar button: switch, rename, set or remove a guide
 // address, delete, add. What each action does to the stored records lives in the playlists module.
-import { deletePlaylist, menuEntries, renamePlaylist, setGuideAddress, switchPlaylist } from '../playlists/menu';
-import { MAX_PLAYLISTS, MAX_PLAYLISTS_TEXT, playlistLabel, type PlaylistRecord } from '../playlists/playlists';
+import {
+  canAddPlaylist,
+  deletePlaylist,
+  menuEntries,
+  renamePlaylist,
+  setGuideAddress,
+  switchPlaylist,
+} from '../playlists/menu';
+import { MAX_PLAYLISTS_TEXT, playlistLabel, type PlaylistRecord } from '../playlists/playlists';
 import { maskCredentials } from '../provider/credentialMask';
 import { el } from './dom';
 
@@ -54,7 +61,7 @@ export class PlaylistsMenu {
     box.replaceChildren(el('div', 'menu-title', { textContent: 'Your playlists' }));
     if (entries.length === 0) box.append(el('div', 'menu-empty', { textContent: 'No saved playlists yet.' }));
     for (const entry of entries) box.append(this.row(entry.record, entry.id, entry.active));
-    if (entries.length < MAX_PLAYLISTS) {
+    if (canAddPlaylist()) {
       const add = el('button', 'menu-add', { type: 'button', textContent: '➕ Add a playlist' });
       add.addEventListener('click', () => this.actions.openAddMode());
       box.append(add);
