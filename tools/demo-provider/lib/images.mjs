@@ -1,6 +1,7 @@
 // Placeholder pictures drawn as SVG: channel logos, posters, backdrops and
 // episode stills, each labelled with the record's name so screenshots show
-// which record a card belongs to.
+// which record a card belongs to. Channel logos look like real ones: wide or
+// square, transparent around the mark, lettering that runs to the edges.
 
 import { escapeXml } from './guide.mjs';
 import { hashParts } from './random.mjs';
@@ -47,3 +48,53 @@ export function picture(shape, label) {
 }
 
 export const PICTURE_SHAPES = Object.keys(SHAPES);
+
+/** Logo layouts, chosen by stream id: 1, 4, 7 … wordmark; 2, 5, 8 … square badge; 3, 6, 9 … emblem and name. */
+export const LOGO_LAYOUTS = [
+  { name: 'emblem', width: 320, height: 180 },
+  { name: 'wordmark', width: 400, height: 100 },
+  { name: 'badge', width: 200, height: 200 },
+];
+
+function initials(label) {
+  const letters = label
+    .split(/\s+/)
+    .filter((word) => /^[\p{L}\p{N}]/u.test(word))
+    .map((word) => [...word][0].toUpperCase());
+  return letters.slice(0, 3).join('') || '?';
+}
+
+/**
+ * SVG text of a channel logo on a transparent background. The wordmark (4:1)
+ * stretches the name from edge to edge; the badge (1:1) puts initials in a
+ * ring with the name along the bottom edge; the emblem (16:9) sets a disc
+ * beside the name, which runs to the right edge. Some marks are dark, some
+ * light, as real logos are.
+ */
+export function channelLogo(streamId, label) {
+  const layout = LOGO_LAYOUTS[Number(streamId) % LOGO_LAYOUTS.length];
+  const { width, height } = layout;
+  const hue = hashParts(label) % 360;
+  const ink = hashParts(label, 'ink') % 2 === 0 ? '#111' : '#fff';
+  const accent = `hsl(${hue},75%,48%)`;
+  const name = escapeXml(label);
+  const mark = escapeXml(initials(label));
+  const font = 'font-family="sans-serif" font-weight="bold"';
+  let body;
+  if (layout.name === 'wordmark') {
+    body =
+      `<text x="2" y="72" ${font} font-size="64" fill="${accent}" textLength="${width - 4}" lengthAdjust="spacingAndGlyphs">${name}</text>` +
+      `<rect x="2" y="84" width="${width - 4}" height="8" fill="${ink}"/>`;
+  } else if (layout.name === 'badge') {
+    body =
+      `<circle cx="100" cy="84" r="70" fill="none" stroke="${accent}" stroke-width="14"/>` +
+      `<text x="100" y="104" ${font} font-size="56" fill="${ink}" text-anchor="middle">${mark}</text>` +
+      `<text x="1" y="196" ${font} font-size="26" fill="${ink}" textLength="198" lengthAdjust="spacingAndGlyphs">${name}</text>`;
+  } else {
+    body =
+      `<circle cx="62" cy="90" r="58" fill="${accent}"/>` +
+      `<text x="62" y="108" ${font} font-size="48" fill="#fff" text-anchor="middle">${mark}</text>` +
+      `<text x="128" y="104" ${font} font-size="40" fill="${ink}" textLength="${width - 130}" lengthAdjust="spacingAndGlyphs">${name}</text>`;
+  }
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="0 0 ${width} ${height}">${body}</svg>`;
+}

@@ -9,7 +9,7 @@ import { Catalogue, ORIGIN_TOKEN, VOD_ID_BASE } from './catalogue.mjs';
 import { Feed, segmentOfSecond } from './feed.mjs';
 import { Guide } from './guide.mjs';
 import { redact, requestOrigin, safeDecode, send, sendFile, sendJson, sendRanged } from './http.mjs';
-import { picture } from './images.mjs';
+import { channelLogo, picture } from './images.mjs';
 import { SEGMENT_SECONDS, prepareMedia } from './media.mjs';
 import { Zone } from './zone.mjs';
 
@@ -375,7 +375,8 @@ export async function startDemoProvider(options = {}) {
       label = catalogue.seriesItem(id)?.name;
     else if (shape === 'still' && id && catalogue.episode(id)) label = `Episode ${id}`;
     if (!label) return send(response, 404, 'Not Found');
-    send(response, 200, picture(shape, label.replace(/^[^|-]*[|-]\s*/, '')), 'image/svg+xml', {
+    const shown = label.replace(/^[^|-]*[|-]\s*/, '');
+    send(response, 200, shape === 'logo' ? channelLogo(id, shown) : picture(shape, shown), 'image/svg+xml', {
       'Cache-Control': 'max-age=86400',
     });
   }

@@ -188,6 +188,17 @@ describe('streams', () => {
     assert.match(await logo.text(), /^<svg /);
     assert.equal((await fetch(`${provider.url}/img/missing/17.png`)).status, 404);
   });
+
+  test('channel logos are wide or square with nothing painted behind the mark', async () => {
+    const sizes = [];
+    for (const id of [1, 2, 3]) {
+      const svg = await (await fetch(`${provider.url}/img/logo/${id}.svg`)).text();
+      const [, width, height] = /^<svg [^>]*width="(\d+)" height="(\d+)"/.exec(svg);
+      sizes.push(`${width}x${height}`);
+      assert.doesNotMatch(svg, /<rect[^>]*width="100%"/, `logo ${id} has a background`);
+    }
+    assert.deepEqual(sizes, ['400x100', '200x200', '320x180']);
+  });
 });
 
 describe('media cache', () => {

@@ -1,5 +1,7 @@
 // "Import an existing playlist": one button per playlist saved on the cloud account. Passwords
-// are never shown in clear here: the dialog can be open on a shared screen.
+// are never shown in clear here, not even inside a playlist link: the dialog can be open on a
+// shared screen.
+import { maskCredentials } from '../../src/provider/credentialMask';
 import type { AccountPlaylistRow } from './cloudSteps';
 
 export interface ImportGroup {
@@ -13,8 +15,11 @@ export const MASKED_PASSWORD = '••••••';
 /** The source line of a group: the playlist link or address, and for Xtream the user name. */
 export function importSourceText(group: ImportGroup): string {
   const row = group.rows[0]!;
-  if (group.type === 'm3u') return row.m3u_url || row.url || '(uploaded file)';
-  return [row.url ?? '', row.username ?? '', row.password ? MASKED_PASSWORD : ''].join('  ·  ');
+  if (group.type === 'm3u') {
+    const link = row.m3u_url || row.url;
+    return link ? maskCredentials(link) : '(uploaded file)';
+  }
+  return [maskCredentials(row.url ?? ''), row.username ?? '', row.password ? MASKED_PASSWORD : ''].join('  ·  ');
 }
 
 export class ImportDialog {

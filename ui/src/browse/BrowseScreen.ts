@@ -118,6 +118,8 @@ export class BrowseScreen {
     else if (section === 'history') this.categoryId = 'all';
     else this.categoryId = stored && stored !== ALL_CATEGORIES ? stored : FIRST_CATEGORY;
     this.grid.clear();
+    // Nothing of the previous section may be searched or played while the new list loads or after it fails.
+    this.openList = [];
     this.layout.scroller.scrollTop = 0;
     this.showMessage(null);
     settings.set('nav_section', section);
@@ -245,6 +247,7 @@ export class BrowseScreen {
         if (generation !== this.listGeneration) return;
         this.showLoading(false);
         this.grid.clear();
+        this.openList = [];
         this.showMessage(LOAD_FAILED, () => this.retry());
         return;
       }
@@ -275,6 +278,7 @@ export class BrowseScreen {
     this.categoryId = categoryId;
     settings.set(`nav_cat_${this.section}`, categoryId);
     this.categories.setOpen(categoryId);
+    this.openList = [];
     this.layout.scroller.scrollTop = 0;
     this.showMessage(null);
     if (this.section === 'favourites') {

@@ -1,5 +1,6 @@
 // One card per catalogue item: image with a placeholder, title, extension, rating and catch-up
 // badges, progress ("▶ Resume …" or "✓ Watched"), the heart, and on History cards a "✕".
+import { LOGO_BOX_CLASS, LOGO_IMAGE_CLASS, artworkShape } from '../artwork/artwork';
 import { favKey, sectionOf } from '../library/favourites';
 import type { HistoryEntry } from '../library/history';
 import { cardFinished, progressPercent, resumeMeta, timeLabel } from '../library/progress';
@@ -62,12 +63,18 @@ export function heartText(favourite: boolean): string {
 
 export function buildCard(item: CatalogueItem, context: CardContext): HTMLElement {
   const store = context.store ?? settings;
-  const card = el('div', 'card', { tabIndex: 0 });
+  // Channels get a wide tile showing the whole logo; films and shows a poster the picture fills.
+  const logo = artworkShape(item, context.section) === 'logo';
+  const card = el('div', logo ? 'card card-channel' : 'card', { tabIndex: 0 });
   itemsOfCards.set(card, item);
   const title = displayName(item);
-  const picture = el('div', 'card-image', {}, [el('span', 'card-placeholder', { textContent: title.slice(0, 1) })]);
-  const image = lazyImage(imageOf(item), 'card-img');
-  if (image) picture.append(image);
+  const picture = el('div', logo ? `card-image ${LOGO_BOX_CLASS}` : 'card-image', {}, [
+    el('span', 'card-placeholder', { textContent: title.slice(0, 1) }),
+  ]);
+  const image = lazyImage(imageOf(item), logo ? `card-img ${LOGO_IMAGE_CLASS}` : 'card-img');
+  // A logo goes before the placeholder, which its style then hides: a transparent logo must not
+  // show the letter through it. A failed image removes itself and the letter shows again.
+  if (image) picture.prepend(image);
   card.append(picture);
 
   const badges = el('div', 'card-badges');

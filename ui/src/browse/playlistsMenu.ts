@@ -1,14 +1,15 @@
 // The "🔄 IPTV Playlists" menu under its toolbar button: switch, rename, set or remove a guide
 // address, delete, add. What each action does to the stored records lives in the playlists module.
-import { deletePlaylist, renamePlaylist, setGuideAddress, switchPlaylist } from '../playlists/menu';
 import {
-  MAX_PLAYLISTS,
-  MAX_PLAYLISTS_TEXT,
-  activePlaylist,
-  playlistLabel,
-  readPlaylists,
-  type PlaylistRecord,
-} from '../playlists/playlists';
+  canAddPlaylist,
+  deletePlaylist,
+  menuEntries,
+  renamePlaylist,
+  setGuideAddress,
+  switchPlaylist,
+} from '../playlists/menu';
+import { MAX_PLAYLISTS_TEXT, playlistLabel, type PlaylistRecord } from '../playlists/playlists';
+import { maskCredentials } from '../provider/credentialMask';
 import { el } from './dom';
 
 export { adoptOlderSignIn } from '../playlists/menu';
@@ -55,12 +56,12 @@ export class PlaylistsMenu {
   private draw(): void {
     const box = this.menu;
     if (!box) return;
-    const list = readPlaylists();
-    const activeId = activePlaylist()?.id;
+    // Records saved without an id get one here: every action finds its record by id.
+    const entries = menuEntries();
     box.replaceChildren(el('div', 'menu-title', { textContent: 'Your playlists' }));
-    if (list.length === 0) box.append(el('div', 'menu-empty', { textContent: 'No saved playlists yet.' }));
-    for (const record of list) box.append(this.row(record, record.id === activeId));
-    if (list.length < MAX_PLAYLISTS) {
+    if (entries.length === 0) box.append(el('div', 'menu-empty', { textContent: 'No saved playlists yet.' }));
+    for (const entry of entries) box.append(this.row(entry.record, entry.id, entry.active));
+    if (canAddPlaylist()) {
       const add = el('button', 'menu-add', { type: 'button', textContent: '➕ Add a playlist' });
       add.addEventListener('click', () => this.actions.openAddMode());
       box.append(add);
@@ -69,8 +70,7 @@ export class PlaylistsMenu {
     }
   }
 
-  private row(record: PlaylistRecord, active: boolean): HTMLElement {
-    const id = record.id ?? '';
+  private row(record: PlaylistRecord, id: string, active: boolean): HTMLElement {
     const name = el('button', active ? 'menu-name active' : 'menu-name', {
       type: 'button',
       textContent: `${active ? '● ' : ''}${playlistLabel(record)}`,
@@ -87,7 +87,7 @@ export class PlaylistsMenu {
     const guide = el('button', guideSet ? 'menu-guide set' : 'menu-guide', {
       type: 'button',
       textContent: guideSet ? '🚫' : '📺',
-      title: guideSet ? `Remove EPG (${record.epgUrl})` : 'Set XMLTV EPG URL',
+      title: guideSet ? `Remove EPG (${maskCredentials(record.epgUrl as string)})` : 'Set XMLTV EPG URL',
     });
     const row = el('div', 'menu-row', {}, [name, guide]);
     guide.addEventListener('click', () => {

@@ -123,12 +123,6 @@ export function appLog(line: string): void {
   invoke('app_log', { line }).catch(() => undefined);
 }
 
-/** Test hook: forget the connection and listeners. */
-export function resetHostClientForTests(): void {
-  connection = null;
-  listeners.clear();
-}
-
 /** The same client for automation and the browser console. */
 export function exposeOnWindow(): void {
   (window as unknown as { tavio: unknown }).tavio = { host: { invoke, listen, emit } };

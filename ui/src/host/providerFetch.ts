@@ -44,8 +44,3 @@ export async function providerFetch(input: string, init?: RequestInit): Promise<
     return response;
   }
 }
-
-/** Test hook: forget which servers needed the host. */
-export function resetProviderFetchForTests(): void {
-  hostRoutedOrigins.clear();
-}

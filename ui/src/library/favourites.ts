@@ -4,6 +4,8 @@ import { idText, isRecord, type CatalogueItem } from '../provider/types';
 import { settings, type KeyValueStore } from '../store/store';
 
 export const FAVOURITES_KEY = 'iptv_favs';
+/** Where a favourites map that could not be read is kept before a toggle writes a new one. */
+export const FAVOURITES_BACKUP_KEY = 'iptv_favs_unreadable';
 
 export type FavouritesMap = Record<string, CatalogueItem>;
 
@@ -20,14 +22,31 @@ export function favKey(item: CatalogueItem): string {
   return nonEmptyId(item.series_id) || nonEmptyId(item.stream_id) || nonEmptyId(item.num);
 }
 
+/**
+ * The map as stored. Keys come from provider and synced data, so the map has no prototype: a key
+ * such as "__proto__" is an entry like any other. A map that does not parse reads as empty.
+ */
 export function readFavourites(store: KeyValueStore = settings): FavouritesMap {
-  const map = store.getObject<Record<string, unknown>>(FAVOURITES_KEY);
-  const clean: FavouritesMap = {};
-  for (const key of Object.keys(map)) {
-    const value = map[key];
-    if (isRecord(value)) clean[key] = value as CatalogueItem;
+  return readStored(store).map;
+}
+
+/** The stored map, and the stored text when it could not be read as a map (null otherwise). */
+function readStored(store: KeyValueStore): { map: FavouritesMap; unreadableText: string | null } {
+  const map = Object.create(null) as FavouritesMap;
+  const text = store.get(FAVOURITES_KEY);
+  if (text === null) return { map, unreadableText: null };
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return { map, unreadableText: text };
   }
-  return clean;
+  if (!isRecord(parsed)) return { map, unreadableText: text };
+  for (const key of Object.keys(parsed)) {
+    const value = parsed[key];
+    if (isRecord(value)) map[key] = value as CatalogueItem;
+  }
+  return { map, unreadableText: null };
 }
 
 export function isFav(item: CatalogueItem, store: KeyValueStore = settings): boolean {
@@ -50,22 +69,24 @@ export function showRecord(item: CatalogueItem): CatalogueItem {
 }
 
 /**
- * Adds or removes the item; answers the new state (true when now a favourite). `openSection` is
- * used when the item carries no `_section`. An item without a key is never a favourite.
+ * Adds or removes the item; answers the state the store now holds (true when a favourite), so a
+ * refused write answers the old state. `openSection` is used when the item carries no
+ * `_section`. An item without a key is never a favourite. A stored map that cannot be read is
+ * kept under FAVOURITES_BACKUP_KEY before the new map replaces it.
  */
 export function togFav(item: CatalogueItem, openSection: string, store: KeyValueStore = settings): boolean {
   const key = favKey(item);
   if (key === '') return false;
-  const map = readFavourites(store);
-  if (Object.prototype.hasOwnProperty.call(map, key)) {
+  const { map, unreadableText } = readStored(store);
+  const wasFavourite = Object.prototype.hasOwnProperty.call(map, key);
+  if (unreadableText !== null && !store.set(FAVOURITES_BACKUP_KEY, unreadableText)) return wasFavourite;
+  if (wasFavourite) {
     delete map[key];
-    store.setJson(FAVOURITES_KEY, map);
-    return false;
+  } else {
+    const section = sectionOf(item, openSection);
+    map[key] = section === 'series' ? showRecord(item) : ({ ...item, _section: section } as CatalogueItem);
   }
-  const section = sectionOf(item, openSection);
-  map[key] = section === 'series' ? showRecord(item) : ({ ...item, _section: section } as CatalogueItem);
-  store.setJson(FAVOURITES_KEY, map);
-  return true;
+  return store.setJson(FAVOURITES_KEY, map) ? !wasFavourite : wasFavourite;
 }
 
 /** Drops episode-level show favourites of older data; writes only when something went. */

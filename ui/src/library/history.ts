@@ -1,6 +1,7 @@
 // The visible watch history (`iptv_history`, newest first, 200 entries) and the recommendation
 // signal (`iptv_recs_hist`, newest first, 300 entries) that feeds personal recommendations and
 // survives clearing the history. Entries keep only a few fields so the settings store stays small.
+import { ownPlayableAddress } from '../provider/addresses';
 import { idText, isRecord, type CatalogueItem } from '../provider/types';
 import { settings, type KeyValueStore } from '../store/store';
 import { firstText } from './favourites';
@@ -32,13 +33,22 @@ const LEAN_FIELDS = [
   'rating_5based',
 ] as const;
 
-/** The entry kept for an item played as `section` at `watchedAtMs`. */
+/**
+ * The entry kept for an item played as `section` at `watchedAtMs`. Besides the lean fields it
+ * keeps what a replay needs to reach the same stream: the container a film played in (as `_ext`,
+ * else the replay would guess "ts") and the item's own address (M3U entries have no provider id
+ * an address could be built from).
+ */
 export function leanHist(item: CatalogueItem, section: string, watchedAtMs: number): HistoryEntry {
   const entry: Record<string, unknown> = {};
   for (const field of LEAN_FIELDS) {
     const value = item[field];
     if (value !== undefined && value !== null) entry[field] = value;
   }
+  const container = firstText(item.container_extension, item._ext);
+  if (container !== '') entry._ext = container;
+  const ownAddress = ownPlayableAddress(item);
+  if (ownAddress !== null) entry.url = ownAddress;
   entry._section = section;
   entry._watchedAt = watchedAtMs;
   return entry as HistoryEntry;
@@ -102,8 +112,8 @@ export function seedSignal(store: KeyValueStore = settings): void {
     present.add(key);
     signal.push(entry);
   }
-  store.lsSet(SIGNAL_KEY, JSON.stringify(signal.slice(0, SIGNAL_LIMIT)));
-  store.set(SIGNAL_SEEDED_KEY, '1');
+  // Marked done only once the seeded signal is stored; a refused write is tried again next start.
+  if (store.lsSet(SIGNAL_KEY, JSON.stringify(signal.slice(0, SIGNAL_LIMIT)))) store.set(SIGNAL_SEEDED_KEY, '1');
 }
 
 /** Filters of the History section's filter row. */

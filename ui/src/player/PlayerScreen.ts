@@ -1,6 +1,7 @@
 // The player screen's life: load the play request into the engine, keep the records, bring
 // dropped live streams back, roll a series on, and leave. The page draws what the view
 // interface asks for; this class owns every decision.
+import { maskCredentials } from '../provider/credentialMask';
 import { XtreamClient } from '../provider/xtream';
 import type { SeriesInfo } from '../provider/types';
 import type { KeyValueStore } from '../store/store';
@@ -173,7 +174,8 @@ export class PlayerScreen {
         await host.invoke('pctl_open').catch((error) => host.log(`[ui] pctl_open failed: ${errorText(error)}`));
       },
       (error) => {
-        if (purpose === 'start' && this.state === 'loading') this.fail(TEXT.playerError + errorText(error));
+        if (purpose === 'start' && this.state === 'loading')
+          this.fail(TEXT.playerError + maskCredentials(errorText(error)));
       },
     );
   }

@@ -5,8 +5,6 @@
 /** The sections whose catalogue comes from the provider. */
 export type CatalogueSection = 'live' | 'vod' | 'series';
 
-export const CATALOGUE_SECTIONS: readonly CatalogueSection[] = ['live', 'vod', 'series'];
-
 /** The three values that reach an Xtream provider. For an M3U playlist user and pass are "". */
 export interface ProviderCredentials {
   /** Base address as stored: http(s), trimmed, trailing "/" removed. */

@@ -10,14 +10,14 @@ vi.mock('../../src/host/HostClient', () => ({
   },
 }));
 
-const { providerFetch, resetProviderFetchForTests } = await import('../../src/host/providerFetch');
+// Each test uses servers of its own: the module remembers host-routed servers for the page's life.
+const { providerFetch } = await import('../../src/host/providerFetch');
 
 let pageCalls: string[];
 beforeEach(() => {
   pageCalls = [];
   hostCalls.length = 0;
   hostAnswer = async () => '{"user_info":{"auth":1}}';
-  resetProviderFetchForTests();
 });
 afterEach(() => vi.unstubAllGlobals());
 

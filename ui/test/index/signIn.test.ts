@@ -473,9 +473,11 @@ describe('help note and import', () => {
       { url: 'http://tv.example', username: 'u', password: 'secret', name: 'Home', owner_name: 'Bob' },
       { url: 'http://tv.example', username: 'u', password: 'secret', name: 'Home', owner_name: 'Ann' },
       { source_type: 'm3u', m3u_text: PLAYLIST, name: '' },
+      { source_type: 'm3u', m3u_url: 'http://tv.example/get.php?username=u&password=secret', name: 'Link' },
     ];
     expect(groupAccountPlaylists(rows).map((group) => [group.type, group.owners, group.rows.length])).toEqual([
       ['xtream', ['Ann', 'Bob'], 3],
+      ['m3u', [], 1],
       ['m3u', [], 1],
     ]);
     const h = harness({
@@ -494,6 +496,7 @@ describe('help note and import', () => {
     expect(choices).toEqual([
       `👤 Added by Ann, Bob  ·  XtreamHomehttp://tv.example  ·  u  ·  ${MASKED_PASSWORD}`,
       '👤 Added by A profile  ·  M3U(uploaded file)',
+      '👤 Added by A profile  ·  M3ULinkhttp://tv.example/get.php?username=***&password=***',
     ]);
     expect(document.body.textContent).not.toContain('secret');
     (document.querySelectorAll('.import-choice')[0] as HTMLButtonElement).click();

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { KeyValueStore } from '../../src/store/store';
 import { MemoryStorage } from '../support/memoryStorage';
 import {
+  FAVOURITES_BACKUP_KEY,
   cleanOldFavourites,
   favKey,
   favouritesList,
@@ -81,6 +82,61 @@ describe('favourites', () => {
     expect(Object.keys(readFavourites(store))).toEqual(['5', '9']);
     store.set('iptv_favs', '{not json');
     expect(readFavourites(store)).toEqual({});
+  });
+});
+
+describe('favourites and the signal under faults', () => {
+  const film = { stream_id: 20, name: 'Film' };
+
+  it('answers the old state when the store refuses the write', () => {
+    const full = new KeyValueStore(() => new MemoryStorage(10));
+    expect(togFav(film, 'vod', full)).toBe(false);
+    expect(isFav(film, full)).toBe(false);
+    const spare = new MemoryStorage();
+    const roomy = new KeyValueStore(() => spare);
+    togFav(film, 'vod', roomy);
+    spare.capacity = 0;
+    expect(togFav(film, 'vod', roomy)).toBe(true);
+    expect(isFav(film, roomy)).toBe(true);
+  });
+
+  it.each(['{not json', '[1,2]', '"text"', 'null'])('keeps an unreadable map %s under the backup key', (text) => {
+    store.set('iptv_favs', text);
+    expect(togFav(film, 'vod', store)).toBe(true);
+    expect(store.get(FAVOURITES_BACKUP_KEY)).toBe(text);
+    expect(Object.keys(readFavourites(store))).toEqual(['20']);
+  });
+
+  it('leaves the unreadable map in place when its backup cannot be written', () => {
+    const backend = new MemoryStorage();
+    const small = new KeyValueStore(() => backend);
+    small.set('iptv_favs', '{not json');
+    backend.capacity = 30;
+    expect(togFav(film, 'vod', small)).toBe(false);
+    expect(small.get('iptv_favs')).toBe('{not json');
+  });
+
+  it('keeps a "__proto__" key like any other', () => {
+    store.set('iptv_favs', '{"__proto__":{"stream_id":"__proto__","name":"Odd","_section":"live"}}');
+    expect(favouritesList('live', store).map((item) => item.name)).toEqual(['Odd']);
+    expect(isFav({ stream_id: '__proto__' }, store)).toBe(true);
+    expect(togFav(film, 'vod', store)).toBe(true);
+    expect(Object.keys(JSON.parse(store.get('iptv_favs')!) as object)).toEqual(['20', '__proto__']);
+    expect(togFav({ stream_id: '__proto__' }, 'live', store)).toBe(false);
+    expect(favouritesList('all', store).map((item) => item.name)).toEqual(['Film']);
+  });
+
+  it('does not mark the signal seeded when the seeded signal could not be stored', () => {
+    const backend = new MemoryStorage();
+    const small = new KeyValueStore(() => backend);
+    small.setJson('iptv_history', [{ stream_id: 1, _section: 'live' }]);
+    // Room for the flag, not for the signal.
+    backend.capacity = 'iptv_history'.length + backend.items.get('iptv_history')!.length + 25;
+    seedSignal(small);
+    expect(small.get('iptv_recs_hist_init')).toBeNull();
+    backend.capacity = Infinity;
+    seedSignal(small);
+    expect([small.get('iptv_recs_hist_init'), readSignal(small)]).toEqual(['1', [{ stream_id: 1, _section: 'live' }]]);
   });
 });
 

@@ -110,6 +110,13 @@ describe('starting', () => {
     expect(view.error).toBe('Player error: load libmpv.so.2: not found');
     expect(host.names()).not.toContain('pctl_open');
   });
+
+  it('keeps the credentials of the address out of the error layer', async () => {
+    host.fail('mpv_load', 'loading http://h/movie/ann/s3cret/7.mp4 failed');
+    open(FILM);
+    await settle();
+    expect(view.error).toBe('Player error: loading http://h/movie/***/***/7.mp4 failed');
+  });
 });
 
 describe('a stream that never starts', () => {
