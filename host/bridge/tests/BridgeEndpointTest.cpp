@@ -35,6 +35,9 @@ class BridgeEndpointTest : public ::testing::Test {
     }
   }
 
+  // Gone before the program's own teardown, which Qt does not survive with an application left.
+  static void TearDownTestSuite() { application_.reset(); }
+
   static inline std::unique_ptr<QCoreApplication> application_;
 };
 
