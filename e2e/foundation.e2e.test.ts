@@ -1,4 +1,4 @@
-import { createServer, type Server } from 'node:http';
+import { createServer, type Server, type ServerResponse } from 'node:http';
 import { afterEach, describe, expect, it } from 'vitest';
 import { launchApp, type RunningApp } from './support/app';
 
@@ -22,11 +22,20 @@ afterEach(async () => {
   server = undefined;
 });
 
-/** A loopback server whose /slow answer takes two seconds. */
+// Answers "/slow" only once any other address has been asked for, so a test decides when it
+// ends (whichever of the two requests arrives first).
 async function startSlowServer(): Promise<number> {
+  const held: ServerResponse[] = [];
+  let released = false;
+  const answer = (response: ServerResponse) => response.end(Buffer.from('caf\xe9 body', 'latin1'));
   server = createServer((request, response) => {
-    const delayMs = request.url === '/slow' ? 2000 : 0;
-    setTimeout(() => response.end(Buffer.from('caf\xe9 body', 'latin1')), delayMs);
+    if (request.url === '/slow' && !released) {
+      held.push(response);
+      return;
+    }
+    released = true;
+    held.splice(0).forEach(answer);
+    answer(response);
   });
   await new Promise<void>((listening) => server?.listen(0, '127.0.0.1', listening));
   const address = server.address();
@@ -72,6 +81,11 @@ describe('application start, bridge and shutdown', () => {
     const outcome = await page.evaluate(async () => {
       const host = (window as unknown as HostWindow).tavio.host;
       const heard = new Promise((resolve) => host.listen('pctl:switchep', resolve));
+      const forged: string[] = [];
+      host.listen('mpv-eof', () => forged.push('mpv-eof'));
+      // A page may not speak as the host, nor send a declared page event with another shape.
+      await host.emit('mpv-eof', null);
+      await host.emit('pctl:switchep', 'http://h/s.mkv');
       await host.emit('pctl:switchep', { url: 'http://h/s.mkv', name: 'Pilot', id: '7', ext: 'mkv' });
       let evalAllowed = true;
       try {
@@ -80,9 +94,10 @@ describe('application start, bridge and shutdown', () => {
       } catch {
         evalAllowed = false;
       }
-      return { payload: await heard, evalAllowed };
+      return { payload: await heard, evalAllowed, forged };
     });
     expect(outcome.payload).toEqual({ url: 'http://h/s.mkv', name: 'Pilot', id: '7', ext: 'mkv' });
+    expect(outcome.forged).toEqual([]);
     expect(outcome.evalAllowed).toBe(false);
   });
 
@@ -105,17 +120,23 @@ describe('application start, bridge and shutdown', () => {
     const port = await startSlowServer();
     app = await launchApp();
     const page = await app.page('index');
-    const timings = await page.evaluate(async (base) => {
+    const base = `http://127.0.0.1:${port}`;
+    const outcome = await page.evaluate(async (address) => {
       const host = (window as unknown as HostWindow).tavio.host;
-      const started = performance.now();
-      const slow = host.invoke('fetch_text', { url: `${base}/slow` });
-      await host.invoke('app_version');
-      const quickMs = performance.now() - started;
-      const body = await slow;
-      return { quickMs, body, slowMs: performance.now() - started };
-    }, `http://127.0.0.1:${port}`);
-    expect(timings.body).toBe('caf\ufffd body');
-    expect(timings.quickMs).toBeLessThan(timings.slowMs / 2);
+      const state = window as unknown as { slowEnded: boolean; slow: Promise<unknown> };
+      state.slowEnded = false;
+      state.slow = host.invoke('fetch_text', { url: `${address}/slow` }).finally(() => {
+        state.slowEnded = true;
+      });
+      // The server holds the transfer until this test releases it: this answer cannot wait for it.
+      const version = await host.invoke('app_version');
+      return { version, answeredDuringTransfer: !state.slowEnded };
+    }, base);
+    await fetch(`${base}/release`);
+    const body = await page.evaluate(() => (window as unknown as { slow: Promise<unknown> }).slow);
+    expect(body).toBe('caf\ufffd body');
+    expect(outcome.version).toBe('1.16.3');
+    expect(outcome.answeredDuringTransfer).toBe(true);
 
     await page.evaluate((address) => {
       window.location.href = address;
@@ -138,5 +159,26 @@ describe('application start, bridge and shutdown', () => {
     page = await app.page('index');
     expect(await page.evaluate(() => window.localStorage.getItem('iptv_view'))).toBe('table');
     expect(app.log().match(/app session start/g)?.length).toBe(2);
+  });
+
+  it('reloads a page whose renderer died and logs it', async () => {
+    app = await launchApp();
+    const page = await app.page('index');
+    await page.evaluate(() => {
+      (window as unknown as { beforeCrash: boolean }).beforeCrash = true;
+    });
+    const session = await page.createCDPSession();
+    // The renderer dies at once; the command itself never answers.
+    void session.send('Page.crash').catch(() => undefined);
+    const deadline = Date.now() + 20_000;
+    while (!/\[app\] renderer of page index .*; reloading$/m.test(app.log())) {
+      if (Date.now() > deadline) throw new Error('the renderer loss was never logged');
+      await new Promise((wake) => setTimeout(wake, 100));
+    }
+    const reloaded = await app.page('index', 20_000);
+    await reloaded.waitForFunction(() => !('beforeCrash' in window), { timeout: 20_000 });
+    expect(await reloaded.evaluate(() => (window as unknown as HostWindow).tavio.host.invoke('app_version'))).toBe(
+      '1.16.3',
+    );
   });
 });

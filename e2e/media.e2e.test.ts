@@ -1,7 +1,8 @@
 // The media engine and the controls window inside the real application: the bridge wiring,
 // the window events and the exit path.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'puppeteer-core';
@@ -18,9 +19,12 @@ type HostWindow = Window & {
 };
 
 let app: RunningApp | undefined;
+let server: Server | undefined;
 afterEach(async () => {
   await app?.kill();
   app = undefined;
+  await new Promise((closed) => (server ? server.close(closed) : closed(undefined)));
+  server = undefined;
 });
 
 function makeClip(): string {
@@ -30,6 +34,25 @@ function makeClip(): string {
     ...['-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', file],
   ]);
   return file;
+}
+
+/** Serves one file over loopback HTTP, byte ranges included, as a stream server would. */
+async function serveFile(file: string): Promise<string> {
+  const body = readFileSync(file);
+  server = createServer((request, response) => {
+    const range = /^bytes=(\d+)-(\d*)$/.exec(request.headers.range ?? '');
+    const start = range ? Math.min(Number(range[1]), body.length) : 0;
+    const end = range?.[2] ? Math.min(Number(range[2]) + 1, body.length) : body.length;
+    response.writeHead(range ? 206 : 200, {
+      'Accept-Ranges': 'bytes',
+      'Content-Length': end - start,
+      ...(range ? { 'Content-Range': `bytes ${start}-${end - 1}/${body.length}` } : {}),
+    });
+    response.end(body.subarray(start, end));
+  });
+  await new Promise<void>((listening) => server?.listen(0, '127.0.0.1', listening));
+  const address = server.address();
+  return `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}/clip.mkv`;
 }
 
 async function invoke(page: Page, name: string, args?: unknown): Promise<unknown> {
@@ -64,10 +87,23 @@ describe('media engine and controls window in the application', () => {
       }
     });
 
-    expect(await invoke(page, 'mpv_load', { url: '/nonexistent/clip.mkv' })).toEqual({ result: null });
+    // Only streaming addresses reach the engine; the application carries on after a refusal.
+    for (const [command, url, error] of [
+      ['mpv_load', 'edl://%10%/etc/passwd,0,1', 'bad url'],
+      ['mpv_preload', 'file:///etc/passwd', 'bad url'],
+      ['mpv_load', makeClip(), 'bad url'],
+      ['mpv_load', 'http://127.0.0.1:9/a.ts\u0000x', 'bad value'],
+    ] as const) {
+      expect(await invoke(page, command, { url })).toEqual({ error });
+    }
+    expect(app.log()).not.toContain('[mpv] loadfile');
+
+    expect(await invoke(page, 'mpv_load', { url: 'http://127.0.0.1:9/nonexistent/clip.mkv' })).toEqual({
+      result: null,
+    });
     await page.waitForFunction(() => (window as unknown as { heard: string[] }).heard.includes('mpv-error'));
 
-    expect(await invoke(page, 'mpv_load', { url: makeClip(), startAt: 1 })).toEqual({ result: null });
+    expect(await invoke(page, 'mpv_load', { url: await serveFile(makeClip()), startAt: 1 })).toEqual({ result: null });
     await waitForLog(app, '[mpv] video child shown at FILE_LOADED');
     expect(app.log()).toContain('[mpv] loadfile start=1');
 

@@ -12,6 +12,8 @@ import { freePort, launchApp, type RunningApp } from './support/app';
 import { startDemoProvider, type DemoProvider } from './support/demoProvider';
 
 const PASSWORD = 'p&ss#w+rd%/x';
+// Distinctive, so finding it in the log can only mean a leaked credential.
+const USER = 'viewer-q7x';
 const PLAYLIST = '#EXTM3U\n#EXTINF:-1 tvg-id="one" group-title="News",One\nhttp://127.0.0.1:9/one.ts\n';
 
 let provider: DemoProvider;
@@ -23,7 +25,7 @@ const guardedRequests: Array<{ origin: boolean }> = [];
 const files = mkdtempSync(join(tmpdir(), 'tavio-signin-'));
 
 beforeAll(async () => {
-  provider = await startDemoProvider({ port: 0, pass: PASSWORD, live: 30, vod: 30, series: 6, cors: true });
+  provider = await startDemoProvider({ port: 0, user: USER, pass: PASSWORD, live: 30, vod: 30, series: 6, cors: true });
   // A playlist server that refuses any request a page makes (it carries an Origin header), as
   // servers do that forbid cross-origin reads; the host's own fetch has none.
   guarded = createServer((request, response) => {
@@ -117,11 +119,25 @@ describe('provider sign-in', () => {
     expect(await stored('tavio_signin_recheck')).toBe('1');
     expect(await stored('pc_previous_provider')).toBeNull();
     const [record] = await playlists();
-    expect(record).toMatchObject({ url: provider.url, user: provider.user, pass: PASSWORD, name: 'demo @ 127.0.0.1' });
+    expect(record).toMatchObject({
+      url: provider.url,
+      user: provider.user,
+      pass: PASSWORD,
+      name: `${USER} @ 127.0.0.1`,
+    });
     expect(await stored('iptv_active_playlist')).toBe(record!.id);
     // The stored password reaches the provider intact from the catalogue calls too.
     await page.waitForSelector('.cat-entry', { timeout: 20_000 });
-    expect(app.log()).not.toContain(PASSWORD);
+    // Addresses carry the credentials percent-encoded: look for every form they can take.
+    const log = app.log();
+    for (const secret of [
+      USER,
+      PASSWORD,
+      encodeURIComponent(PASSWORD),
+      encodeURIComponent(encodeURIComponent(PASSWORD)),
+    ]) {
+      expect(log).not.toContain(secret);
+    }
   });
 
   it.each([

@@ -1,6 +1,6 @@
 // Starts the real application under the test display with its DevTools port open and connects
-// puppeteer to it. Each instance gets its own HOME (web profile, settings store) and TMPDIR
-// (diagnostic log) unless a test passes them to model a restart.
+// puppeteer to it. Each instance gets its own HOME (web profile, settings store, and the
+// diagnostic log in its cache folder) and TMPDIR unless a test passes them to model a restart.
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, readFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -129,7 +129,7 @@ export async function launchApp(options: AppOptions = {}): Promise<RunningApp> {
       throw new Error(`page ${name} did not appear`);
     },
     log() {
-      const file = join(tmp, 'tavio', 'debug.log');
+      const file = join(env.XDG_CACHE_HOME ?? join(home, '.cache'), 'tavio', 'debug.log');
       return existsSync(file) ? readFileSync(file, 'utf8') : '';
     },
     async closeMainWindow() {

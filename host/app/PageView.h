@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -22,6 +23,17 @@ class PageView : public QWebEngineView {
 
   // Loads a page by its name (auth, index, browse, player, pctl).
   void showPage(const QString& name);
+
+ private:
+  static constexpr int kMaxQuickReloads = 3;
+  static constexpr qint64 kRendererLossWindowMs = 60000;
+
+  // GUI thread. A renderer that died (crash, out of memory, killed) leaves a dead page on
+  // screen: log it and load the page afresh.
+  void reloadAfterRendererLoss(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+
+  QDateTime lastRendererLoss_;
+  int quickRendererLosses_ = 0;
 };
 
 // The page object behind a PageView.

@@ -1,9 +1,11 @@
 #include "bridge/BridgeEndpoint.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "bridge/CommandDispatcher.h"
 #include "bridge/EventHub.h"
+#include "bridge/ProtocolDeclaration.h"
 
 namespace tavio::bridge {
 
@@ -27,16 +29,20 @@ QFuture<QString> BridgeEndpoint::call(const QString& name, const QString& argume
 }
 
 void BridgeEndpoint::emitEvent(const QString& name, const QString& payloadJson) {
-  if (!isTrustedPage_() || name.isEmpty()) return;
-  // The payload must be JSON; an empty text means no payload.
-  if (payloadJson.isEmpty()) {
-    hub_.emitEventJson(name, QStringLiteral("null"));
-    return;
-  }
+  if (!isTrustedPage_()) return;
+  // Only the declared page events: a page must never speak as the host (`mpv-eof`, `caption`).
+  const PageEventDeclaration* declaration = ProtocolDeclaration::instance().pageEvent(name);
+  if (!declaration) return;
   QJsonParseError error{};
-  QJsonDocument::fromJson(("[" + payloadJson + "]").toUtf8(), &error);
-  if (error.error != QJsonParseError::NoError) return;
-  hub_.emitEventJson(name, payloadJson);
+  const QJsonDocument document = QJsonDocument::fromJson(
+      ("[" + (payloadJson.isEmpty() ? QStringLiteral("null") : payloadJson) + "]").toUtf8(),
+      &error);
+  if (error.error != QJsonParseError::NoError || document.array().size() != 1) return;
+  const QJsonValue payload = document.array().first();
+  const bool fits =
+      declaration->payload == PagePayload::Object ? payload.isObject() : payload.isNull();
+  if (!fits) return;
+  hub_.emitEvent(name, payload);
 }
 
 }  // namespace tavio::bridge

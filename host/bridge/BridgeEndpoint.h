@@ -25,7 +25,9 @@ class BridgeEndpoint : public QObject {
   // envelope JSON text when the command ends.
   Q_INVOKABLE QFuture<QString> call(const QString& name, const QString& argumentsJson);
 
-  // Called by the page: relays a page event unchanged to every page of every window.
+  // Called by the page: relays a declared page event to every page of every window. Any other
+  // name, and a payload of another shape than declared (an object, or null for none), is
+  // dropped.
   Q_INVOKABLE void emitEvent(const QString& name, const QString& payloadJson);
 
  signals:

@@ -3,11 +3,29 @@
 #include <QJsonDocument>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
 #include <stdexcept>
 
 #include "bridge/ArgumentReader.h"
 
 namespace tavio::bridge {
+namespace {
+
+// A handler that throws (a text the platform cannot convert, memory running out) answers an
+// error instead of taking the bridge or the worker pool down with it.
+CommandResult runGuarded(const QString& name, const CommandHandler& handler,
+                         const QJsonObject& args) {
+  try {
+    return handler(args);
+  } catch (const std::exception& error) {
+    return CommandResult::failure(
+        QStringLiteral("%1 failed: %2").arg(name, QString::fromLocal8Bit(error.what())));
+  } catch (...) {
+    return CommandResult::failure(QStringLiteral("%1 failed").arg(name));
+  }
+}
+
+}  // namespace
 
 CommandDispatcher::CommandDispatcher(const ProtocolDeclaration& declaration, QThreadPool* pool)
     : declaration_(declaration), pool_(pool) {}
@@ -38,7 +56,7 @@ CommandResult CommandDispatcher::dispatchNow(const QString& name, const QJsonObj
   if (handler == handlers_.end()) {
     return CommandResult::failure(QStringLiteral("%1 is not available in this build").arg(name));
   }
-  return handler->second(args);
+  return runGuarded(name, handler->second, args);
 }
 
 QFuture<QString> CommandDispatcher::dispatch(const QString& name, const QString& argumentsJson) {
@@ -58,7 +76,8 @@ QFuture<QString> CommandDispatcher::dispatch(const QString& name, const QString&
     return QtFuture::makeReadyFuture(envelope(dispatchNow(name, args)));
   }
   CommandHandler work = handler->second;
-  return QtConcurrent::run(pool_, [work, args] { return envelope(work(args)); });
+  return QtConcurrent::run(pool_,
+                           [name, work, args] { return envelope(runGuarded(name, work, args)); });
 }
 
 }  // namespace tavio::bridge

@@ -23,7 +23,17 @@ ArgumentType parseType(const QString& text) {
 
 ProtocolDeclaration ProtocolDeclaration::fromJson(const QByteArray& json) {
   ProtocolDeclaration declaration;
-  const QJsonArray commands = QJsonDocument::fromJson(json).object().value("commands").toArray();
+  const QJsonObject root = QJsonDocument::fromJson(json).object();
+  for (const QJsonValue& entry : root.value("pageEvents").toArray()) {
+    const QJsonObject object = entry.toObject();
+    const QString name = object.value("name").toString();
+    // Payload shapes are TypeScript type texts: "null", or an object type "{ … }".
+    const PagePayload payload = object.value("payload").toString().trimmed().startsWith('{')
+                                    ? PagePayload::Object
+                                    : PagePayload::None;
+    declaration.pageEvents_[name] = PageEventDeclaration{name, payload};
+  }
+  const QJsonArray commands = root.value("commands").toArray();
   for (const QJsonValue& entry : commands) {
     const QJsonObject object = entry.toObject();
     CommandDeclaration command;
@@ -49,6 +59,11 @@ const ProtocolDeclaration& ProtocolDeclaration::instance() {
     return fromJson(file.readAll());
   }();
   return declaration;
+}
+
+const PageEventDeclaration* ProtocolDeclaration::pageEvent(const QString& name) const {
+  const auto found = pageEvents_.find(name);
+  return found == pageEvents_.end() ? nullptr : &found->second;
 }
 
 const CommandDeclaration* ProtocolDeclaration::command(const QString& name) const {

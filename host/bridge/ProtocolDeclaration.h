@@ -26,6 +26,14 @@ struct CommandDeclaration {
   CommandThread thread = CommandThread::Gui;
 };
 
+// What a page event carries: nothing (JSON null), or one JSON object.
+enum class PagePayload { None, Object };
+
+struct PageEventDeclaration {
+  QString name;
+  PagePayload payload = PagePayload::None;
+};
+
 // The command and event declaration compiled into the host from protocol/protocol.json (the
 // same file the pages' typed client is generated from).
 class ProtocolDeclaration {
@@ -39,8 +47,12 @@ class ProtocolDeclaration {
   const CommandDeclaration* command(const QString& name) const;
   const std::map<QString, CommandDeclaration>& commands() const { return commands_; }
 
+  // The events pages may send each other through the host; null for any other name.
+  const PageEventDeclaration* pageEvent(const QString& name) const;
+
  private:
   std::map<QString, CommandDeclaration> commands_;
+  std::map<QString, PageEventDeclaration> pageEvents_;
 };
 
 }  // namespace tavio::bridge

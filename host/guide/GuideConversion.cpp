@@ -5,7 +5,8 @@
 namespace tavio::guide {
 
 GuideConversion::GuideConversion(GuideWindow window, const GuideLimits& limits)
-    : reader_(window, map_, limits.maxParserMemoryBytes),
+    : map_(limits.maxGuideMapBytes),
+      reader_(window, map_, limits.maxParserMemoryBytes),
       decoder_(reader_, limits.maxDocumentBytes) {}
 
 bool GuideConversion::feed(const char* data, std::size_t size) {

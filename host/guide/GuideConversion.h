@@ -22,8 +22,8 @@ class GuideConversion {
   bool feed(const char* data, std::size_t size);
   bool failed() const { return failed_; }
 
-  // The end of the download: the guide map, or "gunzip: …", "XML parse error: …" or
-  // "serialize: …".
+  // The end of the download: the guide map, or "gunzip: …", "XML parse error: …",
+  // "guide too large: …" or "serialize: …".
   GuideResult finish();
 
  private:

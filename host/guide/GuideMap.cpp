@@ -21,7 +21,7 @@ void appendInteger(std::string& out, std::int64_t value) {
 
 }  // namespace
 
-GuideMap::GuideMap() { text_.push_back('{'); }
+GuideMap::GuideMap(std::int64_t maxBytes) : maxBytes_(maxBytes) { text_.push_back('{'); }
 
 std::size_t GuideMap::channelIndex(std::string_view channel) {
   if (lastIndex_ != kNoChannel && channel == lastSpelling_) return lastIndex_;
@@ -56,8 +56,15 @@ void GuideMap::reserveFor(std::size_t bytes) {
   text_.swap(grown);
 }
 
-void GuideMap::add(std::string_view channel, std::int64_t start, std::int64_t stop,
+bool GuideMap::add(std::string_view channel, std::int64_t start, std::int64_t stop,
                    std::string_view title, std::string_view description) {
+  // The most this programme can add: its entry with every character escaped, a new channel's
+  // key (kept three times: the answer, the lower-case index, the spelling index) and a slot.
+  const auto bound = static_cast<std::int64_t>((title.size() + description.size()) * 6 +
+                                               channel.size() * 9 + sizeof(Slot) + 256);
+  if (heldBytes_ + bound > maxBytes_) return false;
+  const std::size_t textBefore = text_.size();
+  const std::size_t channelsBefore = channels_.size();
   const std::size_t index = channelIndex(channel);
   Channel& target = channels_[index];
   // Room for the usual case; a text full of escapes still fits, the string just grows itself.
@@ -85,6 +92,11 @@ void GuideMap::add(std::string_view channel, std::int64_t start, std::int64_t st
   text_.push_back('}');
   target.slots.push_back(Slot{start, offset, text_.size() - offset});
   ++programmeCount_;
+  heldBytes_ += static_cast<std::int64_t>(text_.size() - textBefore + sizeof(Slot));
+  if (channels_.size() != channelsBefore) {
+    heldBytes_ += static_cast<std::int64_t>(channel.size() * 3 + 3 * sizeof(std::string));
+  }
+  return true;
 }
 
 std::string GuideMap::rebuild() {
@@ -130,6 +142,7 @@ std::string GuideMap::toJson() {
   openChannel_ = kNoChannel;
   inAnswerOrder_ = true;
   programmeCount_ = 0;
+  heldBytes_ = 0;
   return json;
 }
 

@@ -15,14 +15,18 @@ namespace tavio::guide {
 // needs no second copy. Otherwise it is rebuilt from the recorded positions at the end.
 class GuideMap {
  public:
-  GuideMap();
+  // `maxBytes` bounds what the map holds (see GuideLimits::maxGuideMapBytes).
+  explicit GuideMap(std::int64_t maxBytes);
   GuideMap(const GuideMap&) = delete;
   GuideMap& operator=(const GuideMap&) = delete;
 
-  // Reader thread. `channel` as the document spells it (not empty); the description is already
-  // cut to its final length.
-  void add(std::string_view channel, std::int64_t start, std::int64_t stop, std::string_view title,
+  // Reader thread. `channel` as the document spells it (not empty); title and description are
+  // already cut to their final length. Answers false, and adds nothing, once the programme would
+  // take the map past its bound.
+  bool add(std::string_view channel, std::int64_t start, std::int64_t stop, std::string_view title,
            std::string_view description);
+
+  std::int64_t maxBytes() const { return maxBytes_; }
 
   // Reader thread, once at the end: the compact JSON object, each channel's entries ordered by
   // start (stable), channels in the order of their first included programme. Leaves the map
@@ -65,6 +69,8 @@ class GuideMap {
   std::size_t openChannel_ = kNoChannel;
   bool inAnswerOrder_ = true;
   std::size_t programmeCount_ = 0;
+  std::int64_t maxBytes_;
+  std::int64_t heldBytes_ = 0;  // text_ as written plus the bookkeeping below it
 };
 
 }  // namespace tavio::guide

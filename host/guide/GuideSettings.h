@@ -28,6 +28,11 @@ struct GuideLimits {
   // names it has seen. Real guides need well under 1 MiB; a single endless token or an endless
   // nesting stops here instead of exhausting memory.
   std::int64_t maxParserMemoryBytes = std::int64_t{64} << 20;
+  // The guide map itself: its JSON text plus the bookkeeping per channel and programme. A
+  // seven-hour window of 2,000 channels needs about 5 MiB; a window that needs more than this
+  // fails with "guide too large" instead of growing (and then being copied and widened for the
+  // page) without bound.
+  std::int64_t maxGuideMapBytes = std::int64_t{128} << 20;
 };
 
 // The outcome of one conversion: the guide map as compact JSON text, or one error text.

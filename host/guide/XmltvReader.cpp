@@ -14,9 +14,13 @@ namespace tavio::guide {
 namespace {
 
 constexpr std::size_t kDescriptionScalarValues = 300;
-// A description run longer than this is shortened while it is read, so one endless text cannot
-// grow without bound; the kept part stays exact (see compactDescription).
-constexpr std::size_t kDescriptionCompactBytes = 8192;
+constexpr std::size_t kTitleScalarValues = 300;
+// A title or description run longer than this is shortened while it is read, so one endless
+// text cannot grow without bound; the kept part stays exact (see compactText).
+constexpr std::size_t kTextCompactBytes = 8192;
+// Channel ids are short names ("bbc1.uk"); a programme whose id is longer than this is not one a
+// playlist can refer to, and is left out rather than kept at any size.
+constexpr std::size_t kMaxChannelIdBytes = 1024;
 
 // Guides written on Windows often declare this code page; expat knows only UTF-8, UTF-16,
 // ISO-8859-1 and US-ASCII by itself. Bytes 0x80..0x9F differ from ISO-8859-1.
@@ -109,7 +113,7 @@ bool XmltvReader::check(XML_Status status) {
   if (status != XML_STATUS_ERROR) return true;
   const XML_Error code = XML_GetErrorCode(parser_);
   if (code == XML_ERROR_ABORTED && !refusal_.empty()) {
-    error_ = "XML parse error: " + refusal_;
+    error_ = refusal_;
   } else if (code == XML_ERROR_NO_MEMORY && memory_.exhausted()) {
     error_ = "XML parse error: the document needs more than " +
              std::to_string(memory_.limitBytes() >> 20) + " MiB of reader memory";
@@ -137,10 +141,7 @@ void XmltvReader::onText(void* self, const XML_Char* text, int length) {
   guarded(reader->parser_, [&] {
     reader->text_.append(text, static_cast<std::size_t>(length));
     reader->textPending_ = true;
-    if (reader->target_ == TextTarget::Description &&
-        reader->text_.size() > kDescriptionCompactBytes) {
-      reader->compactDescription();
-    }
+    if (reader->text_.size() > kTextCompactBytes) reader->compactText();
   });
 }
 
@@ -186,7 +187,7 @@ void XmltvReader::onEntityDeclaration(void* self, const XML_Char*, int, const XM
   // guides have no use for them.
   auto* reader = static_cast<XmltvReader*>(self);
   guarded(reader->parser_, [&] {
-    reader->refusal_ = "entity declarations are not allowed";
+    reader->refusal_ = "XML parse error: entity declarations are not allowed";
     XML_StopParser(reader->parser_, XML_FALSE);
   });
 }
@@ -249,7 +250,8 @@ void XmltvReader::startElement(const XML_Char* name, const XML_Char** attributes
     channel_.assign(channel);
     start_ = start;
     stop_ = stop;
-    programmeIncluded_ = !channel.empty() && window_.includes(start, stop);
+    programmeIncluded_ =
+        !channel.empty() && channel.size() <= kMaxChannelIdBytes && window_.includes(start, stop);
     title_.clear();
     description_.clear();
     target_ = TextTarget::None;
@@ -286,8 +288,14 @@ void XmltvReader::endElement(const XML_Char* name) {
 
 void XmltvReader::addProgramme(std::string_view channel, std::int64_t start, std::int64_t stop,
                                std::string_view title, std::string_view description) {
-  if (channel.empty() || !window_.includes(start, stop)) return;
-  map_.add(channel, start, stop, title, description);
+  if (channel.empty() || channel.size() > kMaxChannelIdBytes || !window_.includes(start, stop)) {
+    return;
+  }
+  if (!map_.add(channel, start, stop, title, description)) {
+    refusal_ = "guide too large: the programmes of the window need more than " +
+               std::to_string(map_.maxBytes() >> 20) + " MiB";
+    XML_StopParser(parser_, XML_FALSE);
+  }
 }
 
 void XmltvReader::updateCollecting() {
@@ -301,12 +309,13 @@ void XmltvReader::updateCollecting() {
   XML_SetCharacterDataHandler(parser_, collecting ? &XmltvReader::onText : nullptr);
 }
 
-void XmltvReader::compactDescription() {
+void XmltvReader::compactText() {
   // Only the first 300 characters after leading white space can ever be kept. What follows
   // matters only through whether it holds anything but white space (then the cut part keeps
   // its own trailing blanks); one stand-in character records that.
   const std::string_view text = Utf8Text::trimStart(text_);
-  const std::string_view kept = Utf8Text::prefix(text, kDescriptionScalarValues);
+  const std::string_view kept = Utf8Text::prefix(
+      text, target_ == TextTarget::Title ? kTitleScalarValues : kDescriptionScalarValues);
   const bool moreFollows = Utf8Text::hasNonWhiteSpace(text.substr(kept.size()));
   std::string compacted(kept);
   if (moreFollows) compacted.push_back('.');
@@ -319,7 +328,7 @@ void XmltvReader::flushText() {
     const std::string_view text = Utf8Text::trim(text_);
     if (!text.empty()) {
       if (target_ == TextTarget::Title && title_.empty()) {
-        title_.assign(text);
+        title_.assign(Utf8Text::prefix(text, kTitleScalarValues));
       } else if (target_ == TextTarget::Description && description_.empty()) {
         description_.assign(Utf8Text::prefix(text, kDescriptionScalarValues));
       }

@@ -60,7 +60,7 @@ class XmltvReader {
   void startElement(const XML_Char* name, const XML_Char** attributes);
   void endElement(const XML_Char* name);
   void flushText();
-  void compactDescription();
+  void compactText();
   void updateCollecting();
   bool isEmptyElementTag() const;
   bool check(XML_Status status);
@@ -72,7 +72,7 @@ class XmltvReader {
   ParserMemory memory_;  // declared before the parser: expat frees into it
   XML_Parser parser_ = nullptr;
   std::string error_;
-  std::string refusal_;  // set by a handler that stopped the parser
+  std::string refusal_;  // the whole error text, set by a handler that stopped the parser
 
   // The programme being read.
   bool inProgramme_ = false;

@@ -2,12 +2,30 @@
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
-#include <system_error>
 
+#include "log/LogFolder.h"
 #include "log/LogRedaction.h"
 
 namespace tavio::log {
+namespace {
+
+const LogFolder& folder() {
+  // A function-local static is built once, under the language's initialisation guard.
+  static const LogFolder instance(LogFolder::locate());
+  return instance;
+}
+
+std::string timestampedLine(std::string_view text) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto epochMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  return DiagnosticLog::formatLine(epochMilliseconds, DiagnosticLog::safeText(text));
+}
+
+bool isContinuationByte(char character) {
+  return (static_cast<unsigned char>(character) & 0xC0) == 0x80;
+}
+
+}  // namespace
 
 std::string DiagnosticLog::formatLine(std::int64_t epochMilliseconds, std::string_view text) {
   if (epochMilliseconds < 0) epochMilliseconds = 0;
@@ -27,33 +45,31 @@ std::string DiagnosticLog::formatLine(std::int64_t epochMilliseconds, std::strin
   return line;
 }
 
-const std::filesystem::path& DiagnosticLog::directory() {
-  static const std::filesystem::path folder = [] {
-    std::error_code error;
-    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error) temporary = "/tmp";
-    std::filesystem::path result = temporary / "tavio";
-    std::filesystem::create_directories(result, error);  // a failure only loses lines
-    return result;
-  }();
-  return folder;
+std::string DiagnosticLog::safeText(std::string_view text) {
+  // Redact the whole text before cutting it, so no cut can leave half an address unmasked.
+  std::string redacted = LogRedaction::redact(text);
+  if (redacted.size() <= kMaxTextBytes) return redacted;
+  std::size_t keep = kMaxTextBytes;
+  while (keep > 0 && isContinuationByte(redacted[keep])) --keep;
+  const std::size_t cut = redacted.size() - keep;
+  redacted.resize(keep);
+  redacted.append(" [+" + std::to_string(cut) + " bytes cut]");
+  return redacted;
 }
 
-void DiagnosticLog::write(std::string_view text) {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto epochMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-  const std::string line = formatLine(epochMilliseconds, LogRedaction::redact(text));
+const std::filesystem::path& DiagnosticLog::directory() { return folder().path(); }
 
+void DiagnosticLog::write(std::string_view text) {
+  const std::string line = timestampedLine(text);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
-
   // Open, write, close per line: the line is on disk when this returns, even if the process
   // is killed right after.
-  const std::filesystem::path file = directory() / "debug.log";
-  if (std::FILE* handle = std::fopen(file.c_str(), "ab")) {
-    std::fwrite(line.data(), 1, line.size(), handle);
-    std::fclose(handle);
-  }
+  folder().append("debug.log", line);
+}
+
+void DiagnosticLog::writeEngineMessage(std::string_view text) {
+  folder().append("mpv.log", timestampedLine(text));
 }
 
 }  // namespace tavio::log

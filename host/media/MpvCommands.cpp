@@ -4,6 +4,7 @@
 
 #include "bridge/CommandDispatcher.h"
 #include "media/MpvState.h"
+#include "media/StreamAddressPolicy.h"
 
 namespace tavio::media {
 
@@ -11,11 +12,17 @@ void registerMpvCommands(bridge::CommandDispatcher& dispatcher, std::shared_ptr<
   using bridge::CommandResult;
   // Arguments arrive already checked against the declaration (types, 32-bit range, optional).
   dispatcher.registerHandler("mpv_load", [state](const QJsonObject& args) {
+    if (const auto refusal = StreamAddressPolicy::refusal(args.value("url").toString())) {
+      return CommandResult::failure(*refusal);
+    }
     const QJsonValue startAt = args.value("startAt");
     return state->load(args.value("url").toString(),
                        startAt.isDouble() ? std::optional(startAt.toDouble()) : std::nullopt);
   });
   dispatcher.registerHandler("mpv_preload", [state](const QJsonObject& args) {
+    if (const auto refusal = StreamAddressPolicy::refusal(args.value("url").toString())) {
+      return CommandResult::failure(*refusal);
+    }
     const QJsonValue startAt = args.value("startAt");
     const QJsonValue volume = args.value("volume");
     return state->preload(args.value("url").toString(),

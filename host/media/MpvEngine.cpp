@@ -4,13 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "bridge/EventHub.h"
 #include "log/DiagnosticLog.h"
 #include "media/DecimalText.h"
 #include "media/MpvEventPump.h"
 #include "media/MpvLibrary.h"
+#include "media/MpvLogMessages.h"
 
 namespace tavio::media {
 namespace {
@@ -93,14 +93,12 @@ void MpvEngine::setStartupOptions() {
   set("sub-auto", "no");
   set("sid", "no");
   set("cache", "yes");
-  const QByteArray temporary = qgetenv("TEMP");
-  if (!temporary.isEmpty()) {
-    const std::filesystem::path folder = std::filesystem::path(temporary.toStdString()) / "tavio";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    set("log-file", (folder / "mpv.log").string());
-    set("msg-level", "all=warn,vd=v,vo=v");
-  }
+  // Without a sound device the engine would drop the audio track it was asked for; a null
+  // output keeps the choice, and with it track switching and audio-driven timing.
+  set("audio-fallback-to-null", "yes");
+  // The engine's messages reach our own log through its message interface, where addresses
+  // are redacted like every other line; the engine never writes a log file itself.
+  api_.requestLogMessages(handle_, MpvLogMessages::kRequestedLevel);
 }
 
 void MpvEngine::learnCommandForms() {

@@ -9,6 +9,7 @@
 #include "bridge/EventHub.h"
 #include "log/DiagnosticLog.h"
 #include "media/MpvErrorText.h"
+#include "media/MpvLogMessages.h"
 
 namespace tavio::media {
 namespace {
@@ -43,6 +44,14 @@ void MpvEventPump::run() {
   while (!stopFlag_->load()) {
     const mpv_event* event = client_.waitEvent(kWaitSeconds);
     if (event->event_id == MPV_EVENT_SHUTDOWN) break;
+    if (event->event_id == MPV_EVENT_LOG_MESSAGE && event->data) {
+      const auto* message = static_cast<const mpv_event_log_message*>(event->data);
+      if (const auto line = MpvLogMessages::lineFor(
+              message->prefix ? message->prefix : "", message->level ? message->level : "",
+              message->log_level, message->text ? message->text : "")) {
+        log::DiagnosticLog::writeEngineMessage(*line);
+      }
+    }
     if (event->event_id == MPV_EVENT_END_FILE && event->data) {
       const auto* endFile = static_cast<const mpv_event_end_file*>(event->data);
       if (endFile->reason == MPV_END_FILE_REASON_EOF) {

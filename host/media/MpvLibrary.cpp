@@ -96,7 +96,8 @@ MpvLoadResult MpvLibrary::open(const std::vector<std::string>& candidates,
       resolve(library, "mpv_get_property_string", entryPoints.getPropertyString, error) &&
       resolve(library, "mpv_command", entryPoints.command, error) &&
       resolve(library, "mpv_wait_event", entryPoints.waitEvent, error) &&
-      resolve(library, "mpv_free", entryPoints.free, error);
+      resolve(library, "mpv_free", entryPoints.free, error) &&
+      resolve(library, "mpv_request_log_messages", entryPoints.requestLogMessages, error);
   if (!complete) {
     ::dlclose(library);
     return {nullptr, error};

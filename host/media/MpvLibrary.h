@@ -19,6 +19,7 @@ struct MpvEntryPoints {
   int (*command)(mpv_handle*, const char**) = nullptr;
   mpv_event* (*waitEvent)(mpv_handle*, double) = nullptr;
   void (*free)(void*) = nullptr;
+  int (*requestLogMessages)(mpv_handle*, const char*) = nullptr;
 };
 
 // Either the entry points of a loaded library, or the text that says why loading failed.

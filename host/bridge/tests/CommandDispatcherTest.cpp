@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <new>
+#include <stdexcept>
+
 namespace tavio::bridge {
 namespace {
 
@@ -51,6 +54,31 @@ TEST(CommandDispatcherTest, PoolCommandsRunOffTheCallingThread) {
   EXPECT_TRUE(
       envelopeOf(dispatcher.dispatch("fetch_text", R"({"url":"x"})")).value("result").toBool());
   EXPECT_TRUE(envelopeOf(dispatcher.dispatch("app_version", "{}")).value("result").toBool());
+}
+
+TEST(CommandDispatcherTest, HandlerExceptionsBecomeErrorTexts) {
+  CommandDispatcher dispatcher;
+  dispatcher.registerHandler("open_url", [](const QJsonObject&) -> CommandResult {
+    throw std::runtime_error("cannot convert the file name");
+  });
+  dispatcher.registerHandler("app_version", [](const QJsonObject&) -> CommandResult { throw 7; });
+  dispatcher.registerHandler("fetch_text",
+                             [](const QJsonObject&) -> CommandResult { throw std::bad_alloc(); });
+  const struct {
+    const char* command;
+    const char* arguments;
+    QString error;
+  } cases[] = {
+      {"open_url", R"({"url":"x"})", "open_url failed: cannot convert the file name"},
+      {"app_version", "{}", "app_version failed"},
+      {"fetch_text", R"({"url":"x"})", "fetch_text failed: std::bad_alloc"},  // on the pool
+  };
+  for (const auto& test : cases) {
+    const QJsonObject answer = envelopeOf(dispatcher.dispatch(test.command, test.arguments));
+    EXPECT_EQ(answer, QJsonObject({{"ok", false}, {"error", test.error}})) << test.command;
+  }
+  EXPECT_EQ(dispatcher.dispatchNow("open_url", {{"url", "x"}}).error,
+            "open_url failed: cannot convert the file name");
 }
 
 TEST(CommandDispatcherTest, EveryDeclaredCommandAnswersSomething) {

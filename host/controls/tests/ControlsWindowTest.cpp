@@ -203,8 +203,8 @@ TEST_F(ControlsWindowTest, VideoDrawsOverThePageAndShowsThroughTheControls) {
       waitUntil([&] { return ScreenProbe::isGreen(pixel(ScreenProbe::grab(), centre)); }, 20s))
       << "the page never showed";
 
-  const bridge::CommandResult loaded = dispatcher_.dispatchNow(
-      "mpv_load", {{"url", QString::fromStdString(testsupport::MediaFixtures::blueClip())}});
+  const bridge::CommandResult loaded =
+      mpv_->load(QString::fromStdString(testsupport::MediaFixtures::blueClip()), std::nullopt);
   ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
   EXPECT_TRUE(
       waitUntil([&] { return ScreenProbe::isBlue(pixel(ScreenProbe::grab(), centre)); }, 20s))
@@ -231,8 +231,8 @@ TEST_F(ControlsWindowTest, PointerMovingOverUncoveredVideoIsReported) {
   };
   const QPoint corner = main_->mapToGlobal(QPoint(0, 0));
   movePointer(corner + QPoint(900, 600));  // the viewer comes in from outside the window
-  const bridge::CommandResult loaded = dispatcher_.dispatchNow(
-      "mpv_load", {{"url", QString::fromStdString(testsupport::MediaFixtures::blueClip())}});
+  const bridge::CommandResult loaded =
+      mpv_->load(QString::fromStdString(testsupport::MediaFixtures::blueClip()), std::nullopt);
   ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
   ASSERT_TRUE(waitUntil([this] { return mpv_->videoChild() && mpv_->videoChild()->isRevealed(); }));
   testsupport::pump(500ms);

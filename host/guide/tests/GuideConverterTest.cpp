@@ -109,6 +109,21 @@ std::vector<GuideCase> guideCases() {
       {"a description of 301 characters is cut to 300 (scalar values, not bytes)",
        guide("<programme " + kTimes + R"( channel="a"><desc>  )" + e301 + " </desc></programme>"),
        0, kEleven, R"({"a":[)" + entry(kTen, kEleven, "", e301.substr(0, 600)) + "]}"},
+      {"a title of 300 characters stays whole",
+       guide("<programme " + kTimes + R"( channel="a"><title>)" + a300 + "</title></programme>"), 0,
+       kEleven, R"({"a":[)" + entry(kTen, kEleven, a300) + "]}"},
+      {"a title of 301 characters is cut to 300 (scalar values, not bytes)",
+       guide("<programme " + kTimes + R"( channel="a"><title> )" + e301 + "</title></programme>"),
+       0, kEleven, R"({"a":[)" + entry(kTen, kEleven, e301.substr(0, 600)) + "]}"},
+      {"long titles read in pieces keep exactly what a whole read keeps",
+       guide("<programme " + kTimes + R"( channel="a"><title>  T)" + std::string(20000, ' ') +
+             "U</title></programme>"),
+       0, kEleven, R"({"a":[)" + entry(kTen, kEleven, "T" + std::string(299, ' ')) + "]}"},
+      {"a channel id longer than 1024 bytes is left out",
+       guide("<programme " + kTimes + " channel=\"" + std::string(1025, 'c') +
+             "\"><title>T</title></programme><programme " + kTimes + " channel=\"" +
+             std::string(1024, 'c') + "\"/>"),
+       0, kEleven, "{\"" + std::string(1024, 'c') + "\":[" + entry(kTen, kEleven, "") + "]}"},
       {"long descriptions read in pieces keep exactly what a whole read keeps",
        guide("<programme " + kTimes + R"( channel="a"><desc>   A)" + std::string(20000, ' ') +
              "B</desc></programme><programme " + kTimes + R"( channel="b"><desc>)" +

@@ -55,9 +55,9 @@ void expectError(const GuideResult& result, const std::string& expectedPrefix) {
   EXPECT_LT(peakResidentBytes(), kPeakResidentLimit);
 }
 
-// A gzip stream of `<tv>` and then endless blanks: independent blocks (full flushes) of one
-// MiB each, repeated. About 1 KiB of compressed data per MiB of document.
-std::string whiteSpaceBomb(int mebibytes) {
+// A gzip stream of `prefix` and then endless `filler` bytes: independent blocks (full flushes)
+// of one MiB each, repeated. About 1 KiB of compressed data per MiB of document.
+std::string gzipBomb(const std::string& prefix, char filler, int mebibytes) {
   z_stream stream{};
   deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
   const auto flushed = [&stream](const std::string& input) {
@@ -70,14 +70,16 @@ std::string whiteSpaceBomb(int mebibytes) {
     out.resize(out.size() - stream.avail_out);
     return out;
   };
-  const std::string blanks(static_cast<std::size_t>(kMiB), ' ');
-  std::string bomb = flushed("<tv>");
-  const std::string block = flushed(blanks);
-  EXPECT_EQ(flushed(blanks), block);  // after a full flush each block stands alone
+  const std::string fill(static_cast<std::size_t>(kMiB), filler);
+  std::string bomb = flushed(prefix);
+  const std::string block = flushed(fill);
+  EXPECT_EQ(flushed(fill), block);  // after a full flush each block stands alone
   for (int index = 0; index < mebibytes; ++index) bomb += block;
   deflateEnd(&stream);
   return bomb;
 }
+
+std::string whiteSpaceBomb(int mebibytes) { return gzipBomb("<tv>", ' ', mebibytes); }
 
 TEST(HostileGuideTest, GzipBombStopsAtTheDecompressedCap) {
   // Reading 2 GiB of blanks costs several seconds of CPU, so the cap is lowered here; the path
@@ -90,6 +92,53 @@ TEST(HostileGuideTest, GzipBombStopsAtTheDecompressedCap) {
   limits.maxDocumentBytes = 128 * kMiB;
   expectError(fetch(server, "/bomb.gz", limits),
               "gunzip: decompressed document larger than 128 MiB");
+}
+
+// One text that never ends inside a programme of the window: only its first 300 characters can
+// be kept, so memory stays small until the decompressed cap ends the document.
+TEST(HostileGuideTest, EndlessTextsInsideAGzipBombStayCut) {
+  const std::string programme =
+      "<tv><programme start=\"20240101100000\" stop=\"20240101110000\" channel=\"a\">";
+  const struct {
+    const char* path;
+    std::string prefix;
+    char filler;
+  } cases[] = {
+      {"/title.gz", programme + "<title>", 'x'},
+      {"/description.gz", programme + "<desc>", 'x'},
+  };
+  LocalHttpServer server;
+  for (const auto& test : cases) serve(server, test.path, gzipBomb(test.prefix, test.filler, 136));
+  GuideLimits limits;
+  limits.maxDocumentBytes = 128 * kMiB;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.path);
+    const GuideResult result = fetch(server, test.path, limits);
+    EXPECT_EQ(result.error, "gunzip: decompressed document larger than 128 MiB");
+    // Kept whole, the text alone would be 128 MiB, and twice that while it grows.
+    EXPECT_LT(peakResidentBytes(), 96 * kMiB);
+  }
+}
+
+// Every programme is small, but together they would make an answer of any size.
+TEST(HostileGuideTest, GuideMapStopsAtItsBound) {
+  std::string programmes;
+  for (int channel = 0; channel < 20000; ++channel) {
+    programmes += "<programme start=\"20240101100000\" stop=\"20240101110000\" channel=\"c" +
+                  std::to_string(channel) + "\"><title>" + std::string(100, 't') +
+                  "</title></programme>";
+  }
+  LocalHttpServer server;
+  serve(server, "/many.xml", testing::guide(programmes));
+  GuideLimits limits;
+  limits.maxGuideMapBytes = kMiB;
+  expectError(fetch(server, "/many.xml", limits),
+              "guide too large: the programmes of the window need more than 1 MiB");
+  limits.maxGuideMapBytes = 8 * kMiB;
+  const GuideResult whole = fetch(server, "/many.xml", limits);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  EXPECT_GT(whole.json.size(), 2 * static_cast<std::size_t>(kMiB));
+  EXPECT_LE(static_cast<std::int64_t>(whole.json.size()), 8 * kMiB);
 }
 
 TEST(HostileGuideTest, GzipOfZerosIsRefusedAtOnce) {

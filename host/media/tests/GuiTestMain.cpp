@@ -7,31 +7,16 @@
 #include <QTemporaryDir>
 
 #include <clocale>
-#include <fstream>
 #include <memory>
 
 #include "GuiTestEnvironment.h"
 #include "platform/Platform.h"
 
-namespace {
-
-// Test machines have no sound card. Without any audio output the engine drops the audio track
-// it was asked to play, so track selection could not be observed; a null ALSA device gives it
-// an output that accepts everything.
-void provideSilentAudioOutput(const QTemporaryDir& folder) {
-  if (!qEnvironmentVariableIsEmpty("ALSA_CONFIG_PATH")) return;
-  const QString path = folder.filePath(QStringLiteral("asound.conf"));
-  std::ofstream(path.toStdString())
-      << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
-  qputenv("ALSA_CONFIG_PATH", path.toUtf8());
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const QTemporaryDir configuration;
-  provideSilentAudioOutput(configuration);
+  // The diagnostic log of this run goes to a folder of its own, never the user's.
+  const QTemporaryDir logHome;
+  qputenv("XDG_CACHE_HOME", logHome.path().toUtf8());
   std::unique_ptr<QCoreApplication> application;
   if (tavio::testsupport::hasDisplay()) {
     tavio::platform::prepareWebEngineEnvironment();

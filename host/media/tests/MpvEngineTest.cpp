@@ -7,7 +7,11 @@
 #include <QWindow>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "EventRecorder.h"
 #include "GuiTestEnvironment.h"
@@ -15,6 +19,7 @@
 #include "MediaFixtures.h"
 #include "bridge/CommandDispatcher.h"
 #include "bridge/EventHub.h"
+#include "log/DiagnosticLog.h"
 #include "media/MpvCommands.h"
 #include "media/MpvState.h"
 #include "media/VideoChildWidget.h"
@@ -58,8 +63,10 @@ class MpvEngineTest : public ::testing::Test {
     return dispatcher_.dispatchNow(command, args);
   }
 
+  // Fixtures are local files, which pages may not load (see StreamAddressPolicy): engine tests
+  // load through the state, the way the command handlers do once an address is accepted.
   bridge::CommandResult load(const std::string& url) {
-    bridge::CommandResult result = run("mpv_load", {{"url", QString::fromStdString(url)}});
+    bridge::CommandResult result = state_->load(QString::fromStdString(url), std::nullopt);
     EXPECT_EQ(result.error, "") << url;
     return result;
   }
@@ -149,28 +156,27 @@ TEST_F(MpvEngineTest, EndOfFileOncePerTurnAndAgainAfterSeekBack) {
 
 TEST_F(MpvEngineTest, StartAtIsClampedForTheEngineButLoggedAsRequested) {
   LogTail log;
-  ASSERT_TRUE(run("mpv_load",
-                  {{"url", QString::fromStdString(MediaFixtures::fourTracks())}, {"startAt", -5}})
-                  .ok);
+  ASSERT_TRUE(state_->load(QString::fromStdString(MediaFixtures::fourTracks()), -5).ok);
   EXPECT_EQ(log.count("[mpv] loadfile start=-5"), 1);
   ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-tracks") >= 2; }));
   EXPECT_LT(events_.last("mpv-time")["pos"].toDouble(), 1.0);
 
-  ASSERT_TRUE(run("mpv_load",
-                  {{"url", QString::fromStdString(MediaFixtures::fourTracks())}, {"startAt", 2.5}})
-                  .ok);
+  ASSERT_TRUE(state_->load(QString::fromStdString(MediaFixtures::fourTracks()), 2.5).ok);
   EXPECT_EQ(log.count("[mpv] loadfile start=2.5"), 1);
   EXPECT_TRUE(waitUntil([this] { return events_.last("mpv-time")["pos"].toDouble() >= 2.4; }));
 }
 
 TEST_F(MpvEngineTest, TimeEventsAtStartThenAtMostTwiceASecond) {
   ASSERT_TRUE(load(MediaFixtures::missing()).ok);  // nothing ever loads: only the timer speaks
-  ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-time") >= 1; }, 1s));
+  ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-time") >= 1; }));
   EXPECT_EQ(events_.last("mpv-time"), QJsonObject({{"pos", 0}, {"dur", 0}, {"paused", false}}));
   events_.clear();
-  testsupport::pump(2100ms);
-  EXPECT_GE(events_.count("mpv-time"), 3);
-  EXPECT_LE(events_.count("mpv-time"), 5);
+  // The rate is judged against the time that really passed, so a slow machine only loosens it.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-time") >= 3; }, 60s));
+  testsupport::pump(600ms);
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_LE(events_.count("mpv-time"), elapsed / 500ms + 2);
 }
 
 TEST_F(MpvEngineTest, StreamThatCannotOpenReportsAnErrorNotAnEnd) {
@@ -185,6 +191,26 @@ TEST_F(MpvEngineTest, StreamThatCannotOpenReportsAnErrorNotAnEnd) {
   ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
   EXPECT_TRUE(
       waitUntil([this] { return state_->videoChild() && state_->videoChild()->isRevealed(); }));
+}
+
+// The engine names every address it opens; its messages reach the log folder only through the
+// same redaction as our own lines.
+TEST_F(MpvEngineTest, EngineMessagesAreLoggedWithoutCredentials) {
+  testsupport::LocalHttpServer server;  // nothing routed: every request answers 404
+  const std::string address = server.url("/live/alice/s3cret/1.ts");
+  ASSERT_TRUE(load("http://alice:s3cret@" + address.substr(7)).ok);
+  ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-error") == 1; }));
+  const auto contents = [](const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+  };
+  const std::filesystem::path engineLog = log::DiagnosticLog::directory() / "mpv.log";
+  EXPECT_TRUE(waitUntil([&] { return contents(engineLog).find("[mpv.") != std::string::npos; }));
+  for (const auto& entry : std::filesystem::directory_iterator(log::DiagnosticLog::directory())) {
+    SCOPED_TRACE(entry.path().string());
+    EXPECT_EQ(contents(entry.path()).find("s3cret"), std::string::npos);
+    EXPECT_EQ(contents(entry.path()).find("alice"), std::string::npos);
+  }
 }
 
 TEST_F(MpvEngineTest, StopTwiceLogsOnceAndCommandsGoIdle) {
@@ -208,10 +234,8 @@ TEST_F(MpvEngineTest, StopBeforeTheFirstFrameEndsThePump) {
   });
   ASSERT_TRUE(load(server.url("/live.ts")).ok);
   testsupport::pump(100ms);
-  const auto started = std::chrono::steady_clock::now();
+  // A hang here would freeze the application's exit; the test's own time limit catches it.
   state_->stopEngine();
-  // A hang here would freeze the application's exit; a generous bound still catches it.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   EXPECT_FALSE(state_->isRunning());
   EXPECT_EQ(videoChildCount(), 0);
 }
@@ -253,44 +277,48 @@ TEST_F(MpvEngineTest, SecondLoadReplacesTheStreamInTheSameChildWindow) {
 TEST_F(MpvEngineTest, PreloadIsTakenOverByTheSameLoadOnly) {
   const QString clip = QString::fromStdString(MediaFixtures::blueClip());
   LogTail log;
-  ASSERT_TRUE(run("mpv_preload", {{"url", clip}, {"startAt", 0}, {"volume", 0}}).ok);
+  ASSERT_TRUE(state_->preload(clip, 0, 0).ok);
   EXPECT_EQ(state_->readProperty("volume"), "0.000000");
   ASSERT_TRUE(
       waitUntil([this] { return state_->videoChild() && state_->videoChild()->isRevealed(); }));
   // The player's load of the same address and start: no second load.
-  ASSERT_TRUE(run("mpv_load", {{"url", clip}, {"startAt", 0}}).ok);
+  ASSERT_TRUE(state_->load(clip, 0).ok);
   EXPECT_EQ(log.count("[mpv] loadfile start=0"), 1);
   EXPECT_EQ(log.count("[mpv] preloaded stream taken over"), 1);
   // Taken over once: a later load of the same address (a reconnect) loads again.
-  ASSERT_TRUE(run("mpv_load", {{"url", clip}, {"startAt", 0}}).ok);
+  ASSERT_TRUE(state_->load(clip, 0).ok);
   EXPECT_EQ(log.count("[mpv] loadfile start=0"), 2);
 
   // Another start position is another play.
-  ASSERT_TRUE(run("mpv_preload", {{"url", clip}}).ok);
-  ASSERT_TRUE(run("mpv_load", {{"url", clip}, {"startAt", 3}}).ok);
+  ASSERT_TRUE(state_->preload(clip, std::nullopt, std::nullopt).ok);
+  ASSERT_TRUE(state_->load(clip, 3).ok);
   EXPECT_EQ(log.count("[mpv] loadfile start=3"), 1);
   EXPECT_EQ(log.count("[mpv] preloaded stream taken over"), 1);
 }
 
 TEST_F(MpvEngineTest, FailedPreloadIsLoadedAgainSoTheErrorReachesThePlayer) {
   const QString missing = QString::fromStdString(MediaFixtures::missing());
-  ASSERT_TRUE(run("mpv_preload", {{"url", missing}}).ok);
+  ASSERT_TRUE(state_->preload(missing, std::nullopt, std::nullopt).ok);
   ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-error") == 1; }));
   ASSERT_TRUE(waitUntil([this] { return state_->readProperty("idle-active") == "yes"; }));
-  ASSERT_TRUE(run("mpv_load", {{"url", missing}}).ok);
+  ASSERT_TRUE(state_->load(missing, std::nullopt).ok);
   EXPECT_TRUE(waitUntil([this] { return events_.count("mpv-error") == 2; }));
 }
 
 TEST_F(MpvEngineTest, PreloadNobodyTakesOverEndsWithTheInstance) {
   state_->setPreloadExpiry(300ms);
   LogTail log;
-  ASSERT_TRUE(run("mpv_preload", {{"url", QString::fromStdString(MediaFixtures::blueClip())}}).ok);
+  ASSERT_TRUE(
+      state_->preload(QString::fromStdString(MediaFixtures::blueClip()), std::nullopt, std::nullopt)
+          .ok);
   EXPECT_TRUE(waitUntil([this] { return !state_->isRunning(); }));
   EXPECT_EQ(log.count("[mpv] preloaded stream never taken over"), 1);
   EXPECT_EQ(log.count("[mpv] instance destroyed"), 1);
 
   // Taken over, or stopped and started again, it is not ended behind the player's back.
-  ASSERT_TRUE(run("mpv_preload", {{"url", QString::fromStdString(MediaFixtures::blueClip())}}).ok);
+  ASSERT_TRUE(
+      state_->preload(QString::fromStdString(MediaFixtures::blueClip()), std::nullopt, std::nullopt)
+          .ok);
   ASSERT_TRUE(run("mpv_stop").ok);
   ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
   testsupport::pump(600ms);

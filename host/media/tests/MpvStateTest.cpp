@@ -73,6 +73,50 @@ TEST(MpvStateTest, BadArgumentsAreRefusedBeforeAnythingStarts) {
   EXPECT_EQ(lookups, 0);
 }
 
+// Stored play requests and relayed episode switches are outside input: only streaming addresses
+// reach the engine. A refused address never starts an instance.
+TEST(MpvStateTest, OnlyStreamingAddressesReachTheEngine) {
+  bridge::EventHub hub;
+  int lookups = 0;
+  auto state = std::make_shared<MpvState>(hub, [&lookups]() -> QWidget* {
+    ++lookups;
+    return nullptr;
+  });
+  bridge::CommandDispatcher dispatcher;
+  registerMpvCommands(dispatcher, state);
+  const QString withNul = QString("http://h/live/u/p/1.ts") + QChar(u'\0') + "x";
+  const struct {
+    QString url;
+    const char* answer;  // "no main window": accepted, and the engine was asked to start
+  } cases[] = {
+      {"http://h:8080/live/u/p/1.ts", "no main window"},
+      {"HTTPS://h/movie/u/p/2.mkv", "no main window"},
+      {"rtmp://h/app/stream", "no main window"},
+      {"udp://239.0.0.1:1234", "no main window"},
+      {"srt://h:9000", "no main window"},
+      {"edl://%10%/etc/passwd,0,1", "bad url"},
+      {"file:///etc/passwd", "bad url"},
+      {"/home/viewer/film.mkv", "bad url"},
+      {"fd://0", "bad url"},
+      {"av://lavfi:sine", "bad url"},
+      {"lavfi://sine", "bad url"},
+      {"memory://text", "bad url"},
+      {" http://h/1.ts", "bad url"},
+      {"http", "bad url"},
+      {"", "bad url"},
+      {withNul, "bad value"},
+  };
+  for (const auto& test : cases) {
+    for (const char* command : {"mpv_load", "mpv_preload"}) {
+      const int lookupsBefore = lookups;
+      EXPECT_EQ(dispatcher.dispatchNow(command, {{"url", test.url}}).error, test.answer)
+          << command << " " << test.url.toStdString();
+      EXPECT_EQ(lookups - lookupsBefore, QString(test.answer) == "no main window" ? 1 : 0);
+    }
+  }
+  EXPECT_FALSE(state->isRunning());
+}
+
 TEST(MpvStateTest, LoadWithoutMainWindowLeavesNothingBehind) {
   bridge::EventHub hub;
   MpvState state(hub, [] { return nullptr; });
