@@ -82,7 +82,8 @@ declare
   -- A bcrypt hash of no one's password, checked when the name is unknown.
   decoy_hash constant text := '$2a$10$dkNBpIFGdfqfmBL9v2W7FeXW696Rf2WHfESzFTdmBF8dz/PtwK356';
 begin
-  if p_password is null or not public.username_is_valid(btrim(p_username)) then
+  -- bcrypt reads 72 bytes at most; a longer text is never an account's password.
+  if p_password is null or octet_length(p_password) > 72 or not public.username_is_valid(btrim(p_username)) then
     return null;
   end if;
   select u.email, u.encrypted_password into found_email, stored_hash
