@@ -1,5 +1,7 @@
 // The browse screen's wiring around the lists: start, sidebar and start page, toolbar tools
 // (settings, clear history, playlists, logout), keys, the resizable sidebar and the drawer.
+import { createAccount } from '../account/account';
+import { guardSignIn, logOut, type GuardedAccount, type SignInGuard } from '../account/signInGuard';
 import { cloudConfigured } from '../config/config';
 import { cleanOldFavourites } from '../library/favourites';
 import { CLEAR_OPTIONS, clearHistory, seedSignal, type HistoryFilter } from '../library/history';
@@ -32,6 +34,7 @@ export function startBrowse(parent: HTMLElement): BrowseScreen | null {
     return null;
   }
   adoptOlderSignIn(cloudConfigured());
+  const account = createAccount();
   if (session.get(SESSION_START_KEY) === null) session.set(SESSION_START_KEY, String(Date.now()));
   seedSignal();
   cleanOldFavourites();
@@ -47,6 +50,13 @@ export function startBrowse(parent: HTMLElement): BrowseScreen | null {
   showTokens(layout);
   screen.switchSection(startSection(screen.source));
   window.addEventListener('pagehide', () => screen.categories.flush());
+  const guard = guardSignIn(account, {
+    navigate: (page) => window.location.replace(page),
+    afterFirstPaint: (callback) => requestAnimationFrame(() => setTimeout(callback, 0)),
+    onFocus: (callback) => window.addEventListener('focus', callback),
+    onUser: () => undefined,
+  });
+  wireLogout(screen, layout, guard, account);
   return screen;
 }
 
@@ -177,12 +187,13 @@ function wireToolbar(screen: BrowseScreen, layout: Layout): void {
     },
   });
   layout.playlistsButton.addEventListener('click', () => menu.toggle());
+}
+
+function wireLogout(screen: BrowseScreen, layout: Layout, guard: SignInGuard, account: GuardedAccount): void {
   layout.logoutButton.addEventListener('click', () => {
     screen.categories.flush();
-    // Everything goes, device preferences included. With a cloud account the account screen
-    // follows (its sign-out joins here with the cloud layer).
-    settings.clear();
-    window.location.replace(cloudConfigured() ? 'auth' : 'index');
+    // Everything goes, device preferences included, so a later sign-in starts from the cloud.
+    void logOut(account, settings, (page) => window.location.replace(page), () => guard.stop());
   });
 }
 
