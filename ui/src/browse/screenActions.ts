@@ -193,7 +193,12 @@ function wireLogout(screen: BrowseScreen, layout: Layout, guard: SignInGuard, ac
   layout.logoutButton.addEventListener('click', () => {
     screen.categories.flush();
     // Everything goes, device preferences included, so a later sign-in starts from the cloud.
-    void logOut(account, settings, (page) => window.location.replace(page), () => guard.stop());
+    void logOut(
+      account,
+      settings,
+      (page) => window.location.replace(page),
+      () => guard.stop(),
+    );
   });
 }
 
