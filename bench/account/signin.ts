@@ -40,7 +40,10 @@ async function nodeSignIn(url: string, key: string): Promise<number> {
   return elapsed;
 }
 
-async function appSignIn(page: Page, app: Awaited<ReturnType<typeof launchApp>>): Promise<number> {
+async function appSignIn(
+  page: Page,
+  app: Awaited<ReturnType<typeof launchApp>>,
+): Promise<{ totalMs: number; pageMs: number }> {
   await page.evaluate(() => {
     localStorage.clear();
     sessionStorage.clear();
@@ -63,7 +66,8 @@ async function appSignIn(page: Page, app: Awaited<ReturnType<typeof launchApp>>)
       check();
     });
     const paint = performance.getEntriesByName('first-contentful-paint')[0]!;
-    return performance.timeOrigin + paint.startTime - Number(sessionStorage.getItem('bench_started'));
+    const started = Number(sessionStorage.getItem('bench_started'));
+    return { totalMs: performance.timeOrigin + paint.startTime - started, pageMs: paint.startTime };
   });
 }
 
@@ -82,14 +86,21 @@ try {
   await appSignIn(page, app); // warm-up
   const nodeTimes: number[] = [];
   const appTimes: number[] = [];
+  const pageTimes: number[] = [];
   for (let round = 0; round < ROUNDS; round += 1) {
     nodeTimes.push(await nodeSignIn(backend.url, backend.anonKey));
-    appTimes.push(await appSignIn(await app.page('index'), app));
+    const { totalMs, pageMs } = await appSignIn(await app.page('index'), app);
+    appTimes.push(totalMs);
+    pageTimes.push(pageMs);
   }
   const nodeMs = median(nodeTimes);
   const appMs = median(appTimes);
+  const pageMs = median(pageTimes);
   console.log(
     `sign-in by username to the provider sign-in screen painted: ${appMs.toFixed(0)} ms (median of ${ROUNDS}); the same backend calls from Node ${nodeMs.toFixed(0)} ms; the app adds ${(appMs - nodeMs).toFixed(0)} ms (ratio ${(appMs / nodeMs).toFixed(2)}x; target: adds ≤ 200 ms)`,
+  );
+  console.log(
+    `  of which: click to the provider sign-in page's navigation ${(appMs - pageMs).toFixed(0)} ms, that page's load to first paint ${pageMs.toFixed(0)} ms`,
   );
 } finally {
   await app.kill();
