@@ -25,12 +25,16 @@ export interface SignInResult {
   user: User | null;
 }
 
+/** Longest backend error text passed on to a message line (a garbage answer can be anything). */
+export const MAX_ERROR_TEXT_CHARS = 300;
+
 /** The backend's error text; an empty or meaningless one reads as no text at all. */
 function errorText(error: unknown): string {
   const message =
     error && typeof error === 'object' && 'message' in error ? (error as { message: unknown }).message : '';
   const text = typeof message === 'string' ? message.trim() : '';
-  return text === '{}' ? '' : text;
+  if (text === '{}') return '';
+  return text.length > MAX_ERROR_TEXT_CHARS ? `${text.slice(0, MAX_ERROR_TEXT_CHARS)}…` : text;
 }
 
 /** The settings store as the backend client's sign-in storage. */

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ACCOUNT_MESSAGES, Account, createAccount } from '../../src/account/account';
+import { ACCOUNT_MESSAGES, Account, MAX_ERROR_TEXT_CHARS, createAccount } from '../../src/account/account';
+import { memoryStore } from '../provider/support';
 import { fakeBackend } from './support';
 
 const BLANK = { SUPABASE_URL: '', SUPABASE_ANON_KEY: '', OMDB_KEY: '', TAVIO_VERSION: '1.16.3' };
@@ -147,5 +148,30 @@ describe('account settings', () => {
     const silent = new Account(fakeBackend({ updateUser: { error: { message: '' } } }).client);
     await expect(silent.updatePassword('x')).rejects.toThrow(ACCOUNT_MESSAGES.couldNotUpdatePassword);
     expect(await new Account(fakeBackend().client).updatePassword('x')).toBe(true);
+  });
+});
+
+describe('the real client against a broken backend', () => {
+  const CONFIG = { ...BLANK, SUPABASE_URL: 'http://127.0.0.1:9', SUPABASE_ANON_KEY: 'anon.key.here' };
+
+  function answering(reply: () => Promise<Response>) {
+    vi.spyOn(globalThis, 'fetch').mockImplementation(reply);
+    const { store } = memoryStore();
+    return createAccount(CONFIG, store);
+  }
+
+  it.each([
+    ['is down', () => Promise.reject(new TypeError('Failed to fetch')), /Failed to fetch/],
+    ['answers garbage', async () => new Response('<html>'.repeat(100_000), { status: 200 }), /.+/],
+    ['fails', async () => new Response('oops', { status: 500 }), /.+/],
+  ])('signing in while the backend %s ends in a short message', async (_name, reply, message) => {
+    const account = answering(reply);
+    for (const identifier of ['bob', 'bob@example.com']) {
+      const error = await account.signIn(identifier, 'x'.repeat(10_000)).catch((caught: Error) => caught);
+      expect(error).toBeInstanceOf(Error);
+      expect((error as Error).message).toMatch(message);
+      expect((error as Error).message.length).toBeLessThanOrEqual(MAX_ERROR_TEXT_CHARS + 1);
+    }
+    await expect(account.signUp('bob', 'b@x.io', 'secret')).rejects.toThrow();
   });
 });
