@@ -118,6 +118,38 @@ describe('with the local backend', () => {
     await page.waitForSelector('.account:not([hidden])');
     expect(await page.evaluate(() => localStorage.length)).toBe(0);
   });
+
+  it('a forged sign-in in the store leads back to the account screen from the browse screen', async () => {
+    let page = await app.page('auth');
+    const now = Math.floor(Date.now() / 1000);
+    const encode = (value: unknown) => Buffer.from(JSON.stringify(value)).toString('base64url');
+    const claims = { sub: '00000000-0000-0000-0000-000000000001', role: 'authenticated', exp: now + 3600 };
+    const forged = `${encode({ alg: 'HS256', typ: 'JWT' })}.${encode(claims)}.${encode('not-signed')}`;
+    const session = {
+      access_token: forged,
+      refresh_token: 'forged-refresh',
+      token_type: 'bearer',
+      expires_in: 3600,
+      expires_at: now + 3600,
+      user: { id: claims.sub, aud: 'authenticated', email: 'x@example.com', app_metadata: {}, user_metadata: {} },
+    };
+    await page.evaluate(
+      (keys) => {
+        localStorage.clear();
+        for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
+      },
+      {
+        'sb-127-auth-token': JSON.stringify(session),
+        iptv_url: provider.url,
+        iptv_user: provider.user,
+        iptv_pass: provider.pass,
+      },
+    );
+    await page.goto('app://tavio/browse');
+    page = await app.page('auth', 30_000);
+    await page.waitForSelector('.account:not([hidden])');
+    expect(await page.evaluate(() => localStorage.getItem('sb-127-auth-token'))).toBeNull();
+  });
 });
 
 describe('with a blank configuration', () => {

@@ -26,6 +26,11 @@ export interface SignInGuard {
   stop(): void;
 }
 
+function isRefusal(error: unknown): boolean {
+  const status = error && typeof error === 'object' && 'status' in error ? (error as { status: unknown }).status : 0;
+  return status === 401 || status === 403;
+}
+
 /** Longest wait for the backend's sign-out before the device signs out on its own. */
 export const SIGN_OUT_WAIT_MS = 5000;
 
@@ -56,7 +61,16 @@ export function guardSignIn(account: GuardedAccount, environment: GuardEnvironme
     unsubscribe = account.onSessionChange((event) => {
       if (event === 'SIGNED_OUT') leave();
     });
-    const user = await account.currentUser().catch(() => null);
+    let user: User | null;
+    try {
+      user = await account.currentUser();
+    } catch (error) {
+      // The backend refused the stored sign-in (forged, revoked, its account gone): it is no
+      // sign-in at all. Anything else (network) leaves the viewer where they are.
+      if (!isRefusal(error)) return;
+      await account.signOut();
+      return leave();
+    }
     if (user && active) environment.onUser(user);
   });
   environment.onFocus(() => {

@@ -61,6 +61,18 @@ describe('the browse screen’s sign-in guard', () => {
     expect(h.pages).toEqual(['auth']);
   });
 
+  it('signs out and leaves when the backend refuses the stored sign-in, stays when it cannot be reached', async () => {
+    const refused = guarded({ access_token: 'forged' });
+    refused.fake.answers.getUser = { error: { message: 'invalid JWT: signature is invalid', status: 403 } as never };
+    await refused.paint();
+    expect(refused.fake.calls).toEqual(['getUser', 'signOut']);
+    expect(refused.pages).toEqual(['auth']);
+    const unreachable = guarded({ access_token: 't' });
+    unreachable.fake.answers.getUser = { error: { message: 'Failed to fetch', status: 0 } as never };
+    await unreachable.paint();
+    expect([unreachable.pages, unreachable.users]).toEqual([[], []]);
+  });
+
   it('stays on network failures, with the layer off, and once stopped', async () => {
     const failing = guarded(null, { sessionFails: true });
     await failing.paint();
