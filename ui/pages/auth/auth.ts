@@ -1,12 +1,26 @@
-// Account screen. Without a cloud configuration there is no account to sign in to, so the
-// viewer goes straight on to the provider sign-in screen.
-import { cloudConfigured } from '../../src/config/config';
+// Page `auth`: the account screen. Without a cloud configuration there is no account to sign in
+// to, so the viewer goes straight on to the provider sign-in screen.
+import { createAccount } from '../../src/account/account';
 import { startPage } from '../../src/host/pageStart';
+import { AuthScreen } from './AuthScreen';
+import { buildAuthView } from './authView';
+import './auth.css';
 
 startPage('auth');
-if (!cloudConfigured()) {
+document.title = 'TAVIO — Account';
+const account = createAccount();
+if (!account.isEnabled()) {
   window.location.replace('index');
 } else {
-  // The cloud account screen arrives with cloud sign-in; until then the provider screen serves.
-  window.location.replace('index');
+  const view = buildAuthView();
+  document.body.append(view.root);
+  const screen = new AuthScreen(view, {
+    account,
+    navigate: (page) => window.location.assign(page),
+    // Profiles and the update offer join here when they arrive.
+    loginGate: async () => false,
+    checkForUpdate: () => undefined,
+    setTimer: (callback, delayMs) => void setTimeout(callback, delayMs),
+  });
+  void screen.open();
 }

@@ -39,3 +39,19 @@ export const noCloud: CloudSteps = {
   autoBankLocal: async () => undefined,
   listAccountPlaylistsDetailed: async () => [],
 };
+
+/** A device with a cloud account (or a blank configuration, then like `noCloud`); the playlist
+ * steps stay off until profile sync is configured. */
+export function accountCloudSteps(account: {
+  isEnabled(): boolean;
+  currentSession(): Promise<unknown>;
+  signOut(): Promise<void>;
+}): CloudSteps {
+  if (!account.isEnabled()) return noCloud;
+  return {
+    ...noCloud,
+    accountConfigured: () => true,
+    hasSession: async () => (await account.currentSession()) !== null,
+    signOut: () => account.signOut(),
+  };
+}

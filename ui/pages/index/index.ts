@@ -1,6 +1,7 @@
 // Page `index`: the provider sign-in screen.
+import { createAccount } from '../../src/account/account';
 import { startPage } from '../../src/host/pageStart';
-import { noCloud } from './cloudSteps';
+import { accountCloudSteps } from './cloudSteps';
 import { SignInScreen, defaultEnvironment } from './SignInScreen';
 import { buildSignInView } from './signInView';
 import './index.css';
@@ -8,5 +9,5 @@ import './index.css';
 startPage('index');
 const view = buildSignInView();
 document.body.append(view.root);
-const screen = new SignInScreen(view, defaultEnvironment(noCloud));
+const screen = new SignInScreen(view, defaultEnvironment(accountCloudSteps(createAccount())));
 void screen.open();

@@ -13,6 +13,16 @@ import { registerTool } from './toolbarTools';
 /** Session-store key: when this run's first browse screen was loaded ("This session"). */
 export const SESSION_START_KEY = 'history_session_start';
 
+let logoutAction: (() => void) | null = null;
+
+/**
+ * GUI thread. Hands "Logout" the screen's sign-out (stop the write-through, sign out of the
+ * cloud account, clear the store, navigate); without one it clears the store and navigates.
+ */
+export function useLogoutAction(action: () => void): void {
+  logoutAction = action;
+}
+
 function toolButton(className: string, text: string, title = ''): HTMLButtonElement {
   return el('button', className, { type: 'button', textContent: text, title });
 }
@@ -126,9 +136,12 @@ registerTool({
   create: (screen) => {
     const button = toolButton('tool-button logout-button', 'Logout');
     button.addEventListener('click', () => {
+      if (logoutAction) {
+        logoutAction();
+        return;
+      }
       screen.categories.flush();
-      // Everything goes, device preferences included. With a cloud account the account screen
-      // follows (its sign-out joins here with the cloud layer).
+      // Everything goes, device preferences included.
       settings.clear();
       window.location.replace(cloudConfigured() ? 'auth' : 'index');
     });

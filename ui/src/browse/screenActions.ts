@@ -1,5 +1,7 @@
 // The browse screen's wiring around the lists: start, sidebar and start page, the search field,
 // keys, the resizable sidebar and the drawer. Toolbar tools register themselves (coreTools).
+import { createAccount } from '../account/account';
+import { guardSignIn, logOut, type GuardedAccount, type SignInGuard } from '../account/signInGuard';
 import { cloudConfigured } from '../config/config';
 import { cleanOldFavourites } from '../library/favourites';
 import { seedSignal } from '../library/history';
@@ -9,7 +11,7 @@ import { session, settings } from '../store/store';
 import { BrowseScreen, type SourceType } from './BrowseScreen';
 import { itemOfCard } from './cards';
 import { buildLayout, type Layout } from './layout';
-import { SESSION_START_KEY } from './coreTools';
+import { SESSION_START_KEY, useLogoutAction } from './coreTools';
 import { adoptOlderSignIn } from './playlistsMenu';
 import { closePopup, popupIsOpen, showPopup, wireHold } from './popup';
 import { openRegionDialog } from './regionDialog';
@@ -32,6 +34,7 @@ export function startBrowse(parent: HTMLElement): BrowseScreen | null {
     return null;
   }
   adoptOlderSignIn(cloudConfigured());
+  const account = createAccount();
   if (session.get(SESSION_START_KEY) === null) session.set(SESSION_START_KEY, String(Date.now()));
   seedSignal();
   cleanOldFavourites();
@@ -47,6 +50,13 @@ export function startBrowse(parent: HTMLElement): BrowseScreen | null {
   showTokens(layout);
   screen.switchSection(startSection(screen.source));
   window.addEventListener('pagehide', () => screen.categories.flush());
+  const guard = guardSignIn(account, {
+    navigate: (page) => window.location.replace(page),
+    afterFirstPaint: (callback) => requestAnimationFrame(() => setTimeout(callback, 0)),
+    onFocus: (callback) => window.addEventListener('focus', callback),
+    onUser: () => undefined,
+  });
+  wireLogout(screen, guard, account);
   return screen;
 }
 
@@ -128,6 +138,19 @@ function wireSidebar(screen: BrowseScreen, layout: Layout): void {
 
 function wireToolbar(screen: BrowseScreen, layout: Layout): void {
   layout.search.addEventListener('input', () => screen.searcher.search(layout.search.value));
+}
+
+function wireLogout(screen: BrowseScreen, guard: SignInGuard, account: GuardedAccount): void {
+  useLogoutAction(() => {
+    screen.categories.flush();
+    // Everything goes, device preferences included, so a later sign-in starts from the cloud.
+    void logOut(
+      account,
+      settings,
+      (page) => window.location.replace(page),
+      () => guard.stop(),
+    );
+  });
 }
 
 function wireKeys(screen: BrowseScreen): void {
