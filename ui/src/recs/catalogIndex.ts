@@ -11,7 +11,7 @@ import {
   extractYear,
   getPrefix,
   parseGenres,
-  variantLabel,
+  prefixLabel,
 } from './names';
 
 export interface CatalogEntry {
@@ -134,7 +134,7 @@ function pickCanonical(copies: CatalogEntry[]): CatalogEntry {
 function buildVariants(copies: CatalogEntry[]): Variant[] {
   const byLabel = new Map<string, CatalogEntry>();
   for (const copy of copies) {
-    const label = variantLabel(copy.name);
+    const label = prefixLabel(copy.prefix);
     const current = byLabel.get(label);
     if (current === undefined || (copy.is4K && !current.is4K) || (!current.is4K && copy.rating > current.rating)) {
       byLabel.set(label, copy);

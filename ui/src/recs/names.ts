@@ -195,7 +195,11 @@ export function detectOriginLang(name: unknown): string {
 
 /** The label of a copy's language-version button. */
 export function variantLabel(name: unknown): string {
-  const prefix = getPrefix(name);
+  return prefixLabel(getPrefix(name));
+}
+
+/** The button label of a prefix already read from a name. */
+export function prefixLabel(prefix: string): string {
   return PREFIX_LABEL.get(prefix) ?? (prefix !== '' ? prefix : 'Unknown');
 }
 
