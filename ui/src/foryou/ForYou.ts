@@ -19,7 +19,8 @@ import { showEntryForm } from './entryForm';
 import { Hero } from './hero';
 import { LANGUAGE_OPTIONS, MAINSTREAM_LANGUAGES, openLangPicker } from './picker';
 import { cardAtRailCentre, cardForScroll, payloadOfCard, refreshRailHearts } from './rails';
-import { LANG_PREFS_KEY, LANG_PROMPT_KEY, engineMemory, readLangPrefs, renderSeries } from './seriesPath';
+import { engineMemory } from '../recs/memory';
+import { LANG_PREFS_KEY, LANG_PROMPT_KEY, readLangPrefs, renderSeries } from './seriesPath';
 
 declare module '../browse/sections' {
   interface SectionNames {

@@ -4,8 +4,9 @@ import { favKey, isFav, readFavourites, togFav } from '../library/favourites';
 import { readSignal } from '../library/history';
 import { appLog } from '../host/HostClient';
 import { idText, isRecord, type CatalogueItem } from '../provider/types';
-import { buildAffinityProfile, type AffinityProfile, type RecsState } from '../recs/affinity';
-import { buildCatalogIndex, type CatalogIndex } from '../recs/catalogIndex';
+import { buildAffinityProfile, type RecsState } from '../recs/affinity';
+import { buildCatalogIndex } from '../recs/catalogIndex';
+import { engineMemory } from '../recs/memory';
 import { buildRows, type RecItem, type RecRow } from '../recs/rows';
 import { tmdbMetadata } from '../metadata/tmdb';
 import { settings, type KeyValueStore } from '../store/store';
@@ -15,14 +16,6 @@ import { buildRail, buildRailCard, refreshRailHearts } from './rails';
 export const LANG_PREFS_KEY = 'recs_lang_prefs';
 export const LANG_PROMPT_KEY = 'recs_lang_prompt_shown';
 export const LANG_PROMPT_DELAY_MS = 800;
-
-/** What the engine run leaves behind for the series detail view and the language picker. */
-export interface EngineMemory {
-  index: CatalogIndex | null;
-  profile: AffinityProfile | null;
-}
-
-export const engineMemory: EngineMemory = { index: null, profile: null };
 
 export function readLangPrefs(store: KeyValueStore = settings): string[] | null {
   const value = store.getJson<unknown>(LANG_PREFS_KEY, null);
