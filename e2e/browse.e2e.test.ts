@@ -172,7 +172,7 @@ describe('browse screen', () => {
   it('opens the start page over the last section and sets it by holding a section button', async () => {
     await openBrowse({ tavio_start_section: 'history', nav_section: 'vod' });
     expect(await text('.section-title')).toBe('Recently Watched');
-    await openBrowse({ tavio_start_section: 'foryou', nav_section: 'vod' });
+    await openBrowse({ tavio_start_section: 'foryou', nav_section: 'vod', recs_lang_prompt_shown: '1' });
     expect(await text('.section-title')).toBe('For You');
 
     const button = await page.$('.section-button[data-section="series"]');
