@@ -5,9 +5,10 @@ import {
   EN_PREFIXES,
   GENRE_TO_NICHE_LANG,
   NICHE_LANGS,
-  cleanShowTitle,
-  detectLang,
+  cleanWithPrefix,
   detectOriginLang,
+  langWithPrefix,
+  originWithLang,
   extractYear,
   getPrefix,
   parseGenres,
@@ -88,6 +89,7 @@ export function catalogEntry(item: Record<string, unknown>): CatalogEntry {
   const genre = text(item.genre);
   const prefix = getPrefix(name);
   const origin = text(item._tmdbOrigLang);
+  const lang = langWithPrefix(name, prefix);
   return {
     series_id: idText(item.series_id),
     name,
@@ -98,10 +100,10 @@ export function catalogEntry(item: Record<string, unknown>): CatalogEntry {
     cover: text(item.cover) || text(item.stream_icon),
     last_modified: integer(item.last_modified),
     prefix,
-    lang: detectLang(name),
+    lang,
     is4K: prefix.startsWith('4K-'),
-    originLang: origin !== '' ? origin : detectOriginLang(name),
-    cleanTitle: cleanShowTitle(name),
+    originLang: origin !== '' ? origin : originWithLang(name, () => lang),
+    cleanTitle: cleanWithPrefix(name, prefix),
     year: extractYear(name),
   };
 }

@@ -148,9 +148,13 @@ export function isScripted(name: unknown): boolean {
 
 /** The name without prefix, episode suffix, trailing year and the country code after it. */
 export function cleanShowTitle(name: unknown): string {
-  let value = text(name);
-  const prefix = getPrefix(value);
-  if (prefix !== '') value = value.slice(prefix.length + 3);
+  const value = text(name);
+  return cleanWithPrefix(value, getPrefix(value));
+}
+
+/** `cleanShowTitle` of a name whose prefix is already known. */
+export function cleanWithPrefix(name: string, prefix: string): string {
+  const value = prefix !== '' ? name.slice(prefix.length + 3) : name;
   return value.replace(EPISODE_SUFFIX, '').replace(TRAILING_YEAR, '').trim();
 }
 
@@ -167,7 +171,11 @@ function without4K(prefix: string): string {
 /** Language of the copy, from its prefix or, for unknown prefixes, its country code. */
 export function detectLang(name: unknown): string {
   const value = text(name);
-  const prefix = getPrefix(value);
+  return langWithPrefix(value, getPrefix(value));
+}
+
+/** `detectLang` of a name whose prefix is already known. */
+export function langWithPrefix(value: string, prefix: string): string {
   if (prefix === '' || EN_PREFIXES.has(prefix)) return 'en';
   const direct = PREFIX_LANG.get(prefix);
   if (direct !== undefined) return direct;
@@ -187,10 +195,19 @@ export function detectLang(name: unknown): string {
 /** Where the show comes from: a trailing country code wins over the carrying service. */
 export function detectOriginLang(name: unknown): string {
   const value = text(name);
+  return originWithLang(value, () => detectLang(value));
+}
+
+/** `detectOriginLang` of a name whose content language is already known (or computed on demand). */
+export function originWithLang(value: string, lang: () => string): string {
   if (value === '') return 'en';
-  const code = CODE_AT_END.exec(value);
-  const codeLang = code ? CC_LANG.get(code[1]!) : undefined;
-  return codeLang ?? detectLang(value);
+  // Most names end without a parenthesis: skip the pattern for them.
+  if (value.endsWith(')') || /\)\s+$/.test(value)) {
+    const code = CODE_AT_END.exec(value);
+    const codeLang = code ? CC_LANG.get(code[1]!) : undefined;
+    if (codeLang !== undefined) return codeLang;
+  }
+  return lang();
 }
 
 /** The label of a copy's language-version button. */
