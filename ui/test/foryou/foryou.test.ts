@@ -77,7 +77,7 @@ describe('For You pieces', () => {
 
   it('lists favourite shows and shows with five distinct episodes once, by series id', () => {
     const episode = (seriesId: number, id: number) => ({
-      _section: 'series',
+      _section: 'series' as const,
       series_id: seriesId,
       stream_id: id,
       name: 'x',
