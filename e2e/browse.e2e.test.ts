@@ -30,7 +30,14 @@ async function openBrowse(extra: Record<string, string> = {}, sessionKeys: Recor
       for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
       for (const [key, value] of Object.entries(sessionValues)) sessionStorage.setItem(key, value);
     },
-    { iptv_url: provider.url, iptv_user: provider.user, iptv_pass: provider.pass, ...extra },
+    // The first-run language prompt of For You is answered, so it never covers what a test clicks.
+    {
+      iptv_url: provider.url,
+      iptv_user: provider.user,
+      iptv_pass: provider.pass,
+      recs_lang_prompt_shown: '1',
+      ...extra,
+    },
     sessionKeys,
   );
   await page.goto('app://tavio/browse');
@@ -172,7 +179,7 @@ describe('browse screen', () => {
   it('opens the start page over the last section and sets it by holding a section button', async () => {
     await openBrowse({ tavio_start_section: 'history', nav_section: 'vod' });
     expect(await text('.section-title')).toBe('Recently Watched');
-    await openBrowse({ tavio_start_section: 'foryou', nav_section: 'vod', recs_lang_prompt_shown: '1' });
+    await openBrowse({ tavio_start_section: 'foryou', nav_section: 'vod' });
     expect(await text('.section-title')).toBe('For You');
 
     const button = await page.$('.section-button[data-section="series"]');
