@@ -30,7 +30,14 @@ async function openBrowse(extra: Record<string, string> = {}, sessionKeys: Recor
       for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
       for (const [key, value] of Object.entries(sessionValues)) sessionStorage.setItem(key, value);
     },
-    { iptv_url: provider.url, iptv_user: provider.user, iptv_pass: provider.pass, ...extra },
+    // The first-run language prompt of For You is answered, so it never covers what a test clicks.
+    {
+      iptv_url: provider.url,
+      iptv_user: provider.user,
+      iptv_pass: provider.pass,
+      recs_lang_prompt_shown: '1',
+      ...extra,
+    },
     sessionKeys,
   );
   await page.goto('app://tavio/browse');
@@ -60,8 +67,8 @@ beforeEach(async () => {
 describe('browse screen', () => {
   it('plays a film and comes back to the same section, category, search and scroll offset', async () => {
     await openBrowse();
-    await waitForCards();
-    expect(await text('.section-title')).toBe('TV Channels');
+    expect(await text('.section-title')).toBe('For You');
+    await page.waitForSelector('.foryou .rail-card');
     await clickSection('vod');
     await page.waitForFunction(() => document.querySelectorAll('.cat-entry').length > 2);
     const category = await page.$eval('.cat-entry:nth-child(3)', (entry) => (entry as HTMLElement).dataset.id ?? '');
@@ -173,7 +180,7 @@ describe('browse screen', () => {
     await openBrowse({ tavio_start_section: 'history', nav_section: 'vod' });
     expect(await text('.section-title')).toBe('Recently Watched');
     await openBrowse({ tavio_start_section: 'foryou', nav_section: 'vod' });
-    expect(await text('.section-title')).toBe('Movies');
+    expect(await text('.section-title')).toBe('For You');
 
     const button = await page.$('.section-button[data-section="series"]');
     const box = (await button!.boundingBox())!;
@@ -183,7 +190,7 @@ describe('browse screen', () => {
     await page.mouse.up();
     await page.waitForSelector('.popup');
     expect(await text('.popup-title')).toBe('Set “TV Shows” as the screen shown when you open the app?');
-    expect(await text('.section-title')).toBe('Movies');
+    expect(await text('.section-title')).toBe('For You');
     await page.click('.popup-option');
     expect(await store('tavio_start_section')).toBe('series');
   });

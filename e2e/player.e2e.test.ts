@@ -43,7 +43,13 @@ async function api<T>(action: string, extra = ''): Promise<T> {
   return (await (await fetch(address)).json()) as T;
 }
 
-const providerKeys = () => ({ iptv_url: provider.url, iptv_user: provider.user, iptv_pass: provider.pass });
+// Coming back from the player lands on TV Channels unless a test opens another section.
+const providerKeys = () => ({
+  iptv_url: provider.url,
+  iptv_user: provider.user,
+  iptv_pass: provider.pass,
+  nav_section: 'live',
+});
 
 /** Fresh stores with the provider signed in plus `keys`, then `page`; no play left over. */
 async function openPage(page: string, keys: Record<string, string> = {}): Promise<void> {

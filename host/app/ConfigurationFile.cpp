@@ -19,7 +19,7 @@ QJsonObject ConfigurationFile::load() {
   if (file.open(QIODevice::ReadOnly)) stored = QJsonDocument::fromJson(file.read(1 << 20)).object();
 
   QJsonObject record;
-  for (const char* key : {"SUPABASE_URL", "SUPABASE_ANON_KEY", "OMDB_KEY"}) {
+  for (const char* key : {"SUPABASE_URL", "SUPABASE_ANON_KEY", "OMDB_KEY", "OMDB_URL"}) {
     const QJsonValue value = stored.value(QLatin1String(key));
     record.insert(QLatin1String(key), value.isString() ? value.toString().trimmed() : QString());
   }

@@ -6,10 +6,11 @@
 
 namespace tavio::app {
 
-// The configuration record every page loads: SUPABASE_URL, SUPABASE_ANON_KEY, OMDB_KEY and
-// TAVIO_VERSION. It lives outside the executable so keys are settings, not built-in values:
-// the file named by TAVIO_CONFIG_FILE, else tavio/config.json in the user's configuration
-// folder. A missing or broken file gives blank values (the cloud layer then stays off).
+// The configuration record every page loads: SUPABASE_URL, SUPABASE_ANON_KEY, OMDB_KEY,
+// OMDB_URL (the OMDb API address; blank means the public https address) and TAVIO_VERSION. It lives
+// outside the executable so keys are settings, not built-in values: the file named by
+// TAVIO_CONFIG_FILE, else tavio/config.json in the user's configuration folder. A missing or broken
+// file gives blank values (the cloud layer then stays off).
 class ConfigurationFile {
  public:
   // Main thread, at start-up.

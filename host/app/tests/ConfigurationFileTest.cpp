@@ -14,6 +14,7 @@ TEST(ConfigurationFileTest, BlankRecordWithoutFileAndVersionFallback) {
   EXPECT_EQ(record.value("SUPABASE_URL").toString(), "");
   EXPECT_EQ(record.value("SUPABASE_ANON_KEY").toString(), "");
   EXPECT_EQ(record.value("OMDB_KEY").toString(), "");
+  EXPECT_EQ(record.value("OMDB_URL").toString(), "");
   EXPECT_EQ(record.value("TAVIO_VERSION").toString(), "1.16.3");
 }
 
@@ -24,12 +25,14 @@ TEST(ConfigurationFileTest, ReadsStringsOnlyAndIgnoresBrokenFiles) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(
-      R"({"SUPABASE_URL":" https://x.example ","SUPABASE_ANON_KEY":42,"OMDB_KEY":"abcd1234"})");
+      R"({"SUPABASE_URL":" https://x.example ","SUPABASE_ANON_KEY":42,"OMDB_KEY":"abcd1234",)"
+      R"("OMDB_URL":"http://127.0.0.1:9/"})");
   file.close();
   QJsonObject record = ConfigurationFile::load();
   EXPECT_EQ(record.value("SUPABASE_URL").toString(), "https://x.example");
   EXPECT_EQ(record.value("SUPABASE_ANON_KEY").toString(), "");
   EXPECT_EQ(record.value("OMDB_KEY").toString(), "abcd1234");
+  EXPECT_EQ(record.value("OMDB_URL").toString(), "http://127.0.0.1:9/");
 
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write("{not json");

@@ -209,7 +209,17 @@ export class Catalogue {
     const show = this.#show(kind, position);
     let prefix = category.prefix ?? (position % 3 === 1 ? 'NF' : 'EN');
     if (category.kind === 'kids') prefix = position % 2 === 0 ? 'EN' : 'SE';
-    const name = `${prefix} - ${show.title} (${show.year})`;
+    // A few regional copies are Korean-subtitled editions carrying the origin country, the way
+    // providers mix such copies into a language's category.
+    const korean = category.kind === 'regional' && position % 6 === 5;
+    if (korean) prefix = 'IN-KD';
+    const name = `${prefix} - ${show.title} (${show.year})${korean ? ' (KR)' : ''}`;
+    // Provider metadata is patchy: some genres are missing or written differently, and some
+    // ratings are not on any scale.
+    let genre = category.genre;
+    if (position % 9 === 4) genre = '';
+    else if (position % 9 === 7) genre = genre.toLowerCase().replace(', ', ' / ');
+    const garbageRating = position % 13 === 8;
     const lastModified = show.recent
       ? this.recentDay - (position % 7) * 86400
       : CATALOGUE_EPOCH_SECONDS - random.integer(0, 500) * 86400;
@@ -224,12 +234,12 @@ export class Catalogue {
       plot: `${show.title} follows a small town through one unusual year.`,
       cast: 'Alex Moreau, Jamie Lind, Sam Okafor',
       director: 'R. Halvorsen',
-      genre: category.genre,
+      genre,
       release_date: `${show.year}-03-01`,
       releaseDate: `${show.year}-03-01`,
       last_modified: String(lastModified),
-      rating: show.rating,
-      rating_5based: Math.round(Number(show.rating) * 5) / 10,
+      rating: garbageRating ? '608' : show.rating,
+      rating_5based: garbageRating ? 55 : Math.round(Number(show.rating) * 5) / 10,
       backdrop_path: [`${ORIGIN_TOKEN}/img/backdrop/series/${seriesId}.svg`],
       youtube_trailer: '',
       episode_run_time: '2',

@@ -1,4 +1,5 @@
 import { startPage } from '../../src/host/pageStart';
+import '../../src/foryou/ForYou';
 import { startBrowse } from '../../src/browse/screenActions';
 import './browse.css';
 import './cards.css';

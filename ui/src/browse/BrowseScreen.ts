@@ -26,6 +26,7 @@ import { EpisodePanel, clearEpReturn, takeEpReturn } from './episodes';
 import { Grid } from './grid';
 import type { Layout } from './layout';
 import { writeDirectRequest, writeLiveRequest, writeMovieRequest } from './playRequest';
+import { seedCatalogue } from '../metadata/tmdb';
 import { applicationHost } from '../player/hostPort';
 import { preloadPlayback } from '../player/preload';
 import { closePopup, showPopup } from './popup';
@@ -162,7 +163,7 @@ export class BrowseScreen {
       this.readySteps();
       return;
     }
-    void this.loadProviderSection(section, this.listGeneration);
+    if (isProviderSection(section)) void this.loadProviderSection(section, this.listGeneration);
   }
 
   private updateTools(): void {
@@ -335,6 +336,7 @@ export class BrowseScreen {
         .then((reply) => {
           const sorted = this.loader.hold(section, ALL_CATEGORIES, sortCatalogue(section, reply, regionTokens()));
           this.applyCounts(section, sorted);
+          if (section === 'vod' || section === 'series') seedCatalogue(sorted, section);
           return sorted;
         })
         .finally(() => this.wholeRequests.delete(section));
@@ -424,8 +426,9 @@ export class BrowseScreen {
     if (this.section === 'favourites' && !favourite && card) this.grid.removeCard(card, item);
   }
 
-  private favouriteChanged(key: string, favourite: boolean): void {
-    refreshHearts(this.layout.grid, key, favourite);
+  /** Sets the hearts of every card of the key on screen. */
+  favouriteChanged(key: string, favourite: boolean): void {
+    refreshHearts(this.layout.scroller, key, favourite);
   }
 
   /** The long-press question on a card (or the show of an episode row). */

@@ -8,6 +8,7 @@ import { el } from './dom';
 import { PlaylistsMenu } from './playlistsMenu';
 import { showPopup } from './popup';
 import { isProviderSection } from './sections';
+import { registerSettingsEntry, settingsEntries } from './settingsMenu';
 import { registerTool } from './toolbarTools';
 
 /** Session-store key: when this run's first browse screen was loaded ("This session"). */
@@ -27,28 +28,20 @@ function toolButton(className: string, text: string, title = ''): HTMLButtonElem
   return el('button', className, { type: 'button', textContent: text, title });
 }
 
-function clearRecommendations(): void {
-  settings.set('iptv_recs_hist', '[]');
-  settings.remove('foryou_recd');
-  settings.remove('foryou_disliked');
-  for (const prefix of ['foryou_pool_', 'foryou_off_', 'foryou_seeds_']) settings.removeWithPrefix(prefix);
+function openSettings(screen: BrowseScreen): void {
+  showPopup(
+    'Settings',
+    settingsEntries(screen).map((entry) => ({ label: entry.label, run: () => entry.run(screen) })),
+  );
 }
 
-function openSettings(screen: BrowseScreen): void {
-  const options = [
-    {
-      label: '🗑️ Clear recommendations',
-      run: () => {
-        showPopup('Clear all recommendations? This can’t be undone.', [
-          { label: '🗑️ Yes, clear recommendations', run: clearRecommendations },
-        ]);
-      },
-    },
-  ];
-  if (isProviderSection(screen.section))
-    options.push({ label: '↻ Reset category order', run: () => screen.resetOrder() });
-  showPopup('Settings', options);
-}
+registerSettingsEntry({
+  id: 'reset-category-order',
+  order: 30,
+  label: '↻ Reset category order',
+  visible: (screen) => isProviderSection(screen.section),
+  run: (screen) => screen.resetOrder(),
+});
 
 registerTool({
   id: 'history-filters',

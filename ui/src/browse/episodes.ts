@@ -19,7 +19,12 @@ import { firstText } from '../library/favourites';
 import { el, lazyImage } from './dom';
 import { heartText } from './cards';
 import { writeEpisodeRequest } from './playRequest';
+import { omdb, omdbClient } from '../metadata/omdb';
+import { tmdbMetadata } from '../metadata/tmdb';
+import type { TitleGroup } from '../recs/catalogIndex';
+import { engineMemory } from '../recs/memory';
 import {
+  type HeroExtras,
   episodeTitle,
   episodesOf,
   firstEpisode,
@@ -77,6 +82,31 @@ export function takeEpReturn(): CatalogueItem | null {
   return idText(show.series_id) !== '' ? show : null;
 }
 
+const LANGUAGE_SWITCH_DELAY_MS = 60;
+
+interface LanguageVersions {
+  tmdb: string | null;
+  group: TitleGroup | null;
+  /** The version to open instead, when the viewer chose another language for this show. */
+  redirect: CatalogueItem | null;
+}
+
+/** The show's title group in the last catalogue index, and the redirect its language choice asks. */
+function languageVersions(show: CatalogueItem): LanguageVersions {
+  const index = engineMemory.index;
+  const seriesId = idText(show.series_id);
+  const tmdb = index?.bySeriesId.get(seriesId)?.tmdb ?? (idText(show._tmdb) || null);
+  const group = index && tmdb ? (index.groups.get(tmdb) ?? null) : null;
+  if (!group || !tmdb || show._langRedirected === true) return { tmdb, group, redirect: null };
+  const language = settings.get(`langpref_${tmdb}`);
+  const variant = language ? group.variants.find((entry) => entry.langCode === language) : undefined;
+  const redirect =
+    variant && variant.series_id !== seriesId
+      ? { ...show, series_id: variant.series_id, _tmdb: tmdb, _langRedirected: true }
+      : null;
+  return { tmdb, group, redirect };
+}
+
 export class EpisodePanel {
   private show: CatalogueItem | null = null;
   private focus: EpisodeFocus | null = null;
@@ -95,6 +125,11 @@ export class EpisodePanel {
 
   /** `openEp`: opens the list for a show. Opening never records anything in the history. */
   openEp(show: CatalogueItem, focus: EpisodeFocus | null = null): void {
+    const versions = languageVersions(show);
+    if (versions.redirect) {
+      this.openEp(versions.redirect, focus);
+      return;
+    }
     this.close();
     this.show = show;
     this.focus = focus;
@@ -109,7 +144,8 @@ export class EpisodePanel {
     const episodesArea = el('div', 'episode-area', {}, [el('div', 'episode-loading', { textContent: 'Loading...' })]);
     const close = el('button', 'panel-close', { type: 'button', textContent: '✕ Close' });
     close.addEventListener('click', () => this.close());
-    const panel = el('div', 'episode-panel', { role: 'dialog' }, [close, hero, heart, episodesArea]);
+    const languages = this.languageRow(show, versions);
+    const panel = el('div', 'episode-panel', { role: 'dialog' }, [close, hero, heart, languages, episodesArea]);
     const backdrop = el('div', 'panel-backdrop', {}, [panel]);
     backdrop.dataset.modal = '1';
     backdrop.addEventListener('click', (event) => {
@@ -117,16 +153,22 @@ export class EpisodePanel {
     });
     document.body.append(backdrop);
     this.backdrop = backdrop;
-    this.drawHero(hero, show, null);
+    const tmdb = versions.tmdb ? tmdbMetadata().cacheGet(versions.tmdb, 'tv') : null;
+    this.drawHero(hero, show, null, { tmdb });
     close.focus();
 
     const request = ++this.request;
     this.host.client.seriesInfo(seriesId).then(
       (info) => {
         if (request !== this.request || !this.isOpen) return;
-        this.drawHero(hero, show, info);
+        this.drawHero(hero, show, info, { tmdb });
         updateShowFinished(seriesId, info);
         this.drawSeasons(episodesArea, info);
+        if (omdbClient().key() === '') return;
+        void omdb(firstText(show.series_name, show.name)).then((record) => {
+          if (record && request === this.request && this.isOpen)
+            this.drawHero(hero, show, info, { tmdb, omdb: record });
+        });
       },
       () => {
         if (request !== this.request || !this.isOpen) return;
@@ -148,8 +190,30 @@ export class EpisodePanel {
     this.host.favouriteChanged(favKey(this.show), favourite);
   }
 
-  private drawHero(hero: HTMLElement, show: CatalogueItem, info: SeriesInfo | null): void {
-    const text = heroText(show, info);
+  /** "Language:" and one button per language version, when the show has several. */
+  private languageRow(show: CatalogueItem, versions: LanguageVersions): HTMLElement | null {
+    if (!versions.group || versions.group.variants.length < 2 || !versions.tmdb) return null;
+    const tmdb = versions.tmdb;
+    const open = idText(show.series_id);
+    const buttons = versions.group.variants.map((variant) => {
+      const button = el('button', 'language-button', { type: 'button', textContent: variant.label });
+      button.classList.toggle('active', variant.series_id === open);
+      button.addEventListener('click', () => {
+        settings.set(`langpref_${tmdb}`, variant.langCode);
+        if (variant.series_id === open) return;
+        this.close();
+        setTimeout(
+          () => this.openEp({ ...show, series_id: variant.series_id, _tmdb: tmdb, _langRedirected: true }),
+          LANGUAGE_SWITCH_DELAY_MS,
+        );
+      });
+      return button;
+    });
+    return el('div', 'language-row', {}, [el('span', 'language-label', { textContent: 'Language:' }), ...buttons]);
+  }
+
+  private drawHero(hero: HTMLElement, show: CatalogueItem, info: SeriesInfo | null, extras: HeroExtras = {}): void {
+    const text = heroText(show, info, extras);
     const picture = el('div', text.ambient ? 'hero-image ambient' : 'hero-image');
     const image = lazyImage(text.image, 'hero-img');
     if (image) {

@@ -28,6 +28,8 @@ export interface SectionInfo {
    * search field, grid cleared). Sections without it are drawn by the screen itself.
    */
   open?(screen: BrowseScreen): void;
+  /** Opens first when no start page or last section is remembered (the first such section). */
+  startsWhenNoneRemembered?: boolean;
 }
 
 const SECTION_TABLE = new OrderedTable<SectionInfo>([
@@ -69,13 +71,15 @@ export function startPage(store: KeyValueStore = settings): SectionName | null {
 }
 
 /**
- * The section that opens: the start page, else the last opened section, else TV Channels (a
- * value naming a section this screen lacks falls through). A playlist has only channels, so
+ * The section that opens: the start page, else the last opened section, else the section that
+ * starts when none is remembered, else TV Channels (a value naming a section this screen lacks
+ * falls through). A playlist has only channels, so
  * anything but Favourites and History opens TV Channels there.
  */
 export function startSection(source: 'xtream' | 'm3u', store: KeyValueStore = settings): SectionName {
   const last = store.get('nav_section');
-  const chosen = startPage(store) ?? (isSectionName(last) ? last : 'live');
+  const fallback = SECTION_TABLE.list().find((info) => info.startsWhenNoneRemembered)?.id ?? 'live';
+  const chosen = startPage(store) ?? (isSectionName(last) ? last : fallback);
   if (source === 'm3u' && chosen !== 'favourites' && chosen !== 'history') return 'live';
   return chosen;
 }

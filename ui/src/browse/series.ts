@@ -137,33 +137,51 @@ function firstImage(value: unknown): string {
   return firstText(value);
 }
 
-export function heroText(show: CatalogueItem, info: SeriesInfo | null): HeroText {
+/** Metadata that fills gaps of the provider's: the hosted TMDB cache and an OMDb answer. */
+export interface HeroExtras {
+  tmdb?: { backdrop: string; plot: string; genres: string[] } | null;
+  omdb?: { imdbRating?: string; Year?: string; Plot?: string; Genre?: string } | null;
+}
+
+function omdbScore(text: unknown): number | null {
+  if (typeof text !== 'string' || !/^\s*\d+(\.\d+)?\s*$/.test(text)) return null;
+  const value = Number.parseFloat(text);
+  return value > 0 && value <= 10 ? value : null;
+}
+
+function genreLine(text: string): string {
+  return text
+    .split(',')
+    .map((part) => part.trim())
+    .filter((part) => part !== '')
+    .join(' · ');
+}
+
+export function heroText(show: CatalogueItem, info: SeriesInfo | null, extras: HeroExtras = {}): HeroText {
   const details: Record<string, unknown> = info && isRecord(info.info) ? info.info : {};
+  const tmdb = extras.tmdb ?? null;
+  const omdb = extras.omdb ?? null;
   const title = firstText(show.series_name, show.name, details.name);
-  const backdrop = firstImage(details.backdrop_path) || firstImage(show.backdrop_path);
+  const backdrop = firstText(tmdb?.backdrop) || firstImage(details.backdrop_path) || firstImage(show.backdrop_path);
   const poster = firstText(show.cover, show.stream_icon, details.cover);
-  const score = info ? heroScore(details) : null;
+  const score = (info ? heroScore(details) : null) ?? omdbScore(omdb?.imdbRating);
   const seasonCount = !info
     ? 0
     : Array.isArray(info.seasons) && info.seasons.length > 0
       ? info.seasons.length
       : Object.keys(episodeGroups(info)).filter((key) => key !== '0').length;
   const releaseDate = firstText(details.releaseDate, details.release_date);
-  const genre = firstText(details.genre);
+  const tmdbGenres = tmdb && tmdb.genres.length > 0 ? tmdb.genres.join(' · ') : '';
   return {
     title,
     image: backdrop || poster,
     ambient: backdrop === '' && poster !== '',
     score,
     stars: score === null ? '' : starRow(score),
-    year: releaseDate.slice(0, 4),
+    year: releaseDate.slice(0, 4) || firstText(omdb?.Year).slice(0, 4),
     seasons: info && seasonCount > 0 ? `${seasonCount} ${seasonCount === 1 ? 'Season' : 'Seasons'}` : '',
     quality: qualityBadge(title),
-    plot: firstText(details.plot),
-    genres: genre
-      .split(',')
-      .map((part) => part.trim())
-      .filter((part) => part !== '')
-      .join(' · '),
+    plot: firstText(tmdb?.plot, details.plot, omdb?.Plot),
+    genres: tmdbGenres || genreLine(firstText(details.genre, omdb?.Genre)),
   };
 }

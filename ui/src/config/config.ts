@@ -5,6 +5,8 @@ export interface Configuration {
   SUPABASE_URL: string;
   SUPABASE_ANON_KEY: string;
   OMDB_KEY: string;
+  /** The OMDb API address; blank means the public https address. */
+  OMDB_URL: string;
   TAVIO_VERSION: string;
 }
 
@@ -23,6 +25,7 @@ export function configuration(): Configuration {
     SUPABASE_URL: text(record.SUPABASE_URL),
     SUPABASE_ANON_KEY: text(record.SUPABASE_ANON_KEY),
     OMDB_KEY: text(record.OMDB_KEY),
+    OMDB_URL: text(record.OMDB_URL),
     TAVIO_VERSION: text(record.TAVIO_VERSION) || FALLBACK_VERSION,
   };
 }

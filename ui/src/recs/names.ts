@@ -1,0 +1,236 @@
+// Reading a catalogue name: the service or language prefix ("NF - ", "4K-DE - ", "IN-KD - "), the
+// trailing year and country code, the clean title, the copy's language and the show's origin.
+// Provider names are free text, so every function accepts any value and never throws.
+
+/** Prefixes that mean an English copy (4K-EN is deliberately not one of them). */
+export const EN_PREFIXES: ReadonlySet<string> = new Set([
+  'NF',
+  'D+',
+  'MAX',
+  'AMZ',
+  'AP+',
+  'APPLE+',
+  'EN',
+  '4K-NF',
+  '4K-D+',
+  '4K-MAX',
+  '4K-AMZ',
+  '4K-AP+',
+  '4K-APPLE+',
+]);
+
+/** Service or language prefix to the language of the copy. */
+export const PREFIX_LANG: ReadonlyMap<string, string> = new Map(
+  (
+    [
+      [['NF', 'D+', 'MAX', 'AMZ', 'AP+', 'APPLE+', 'EN'], 'en'],
+      [['VP', 'SC', 'NORDIC', 'SE'], 'sv'],
+      [['DE', 'AR-DE'], 'de'],
+      [['FR', 'QC'], 'fr'],
+      [['IT'], 'it'],
+      [['GR'], 'el'],
+      [['PL'], 'pl'],
+      [['RU'], 'ru'],
+      [['NL', 'BE'], 'nl'],
+      [['TR'], 'tr'],
+      [['AR', 'AR-SUBS', 'AR-DO'], 'ar'],
+      [['IN'], 'hi'],
+      [['IR'], 'fa'],
+      [['PT', 'BR'], 'pt'],
+      [['ES'], 'es'],
+      [['KR'], 'ko'],
+      [['JP'], 'ja'],
+    ] as const
+  ).flatMap(([prefixes, lang]) => prefixes.map((prefix): [string, string] => [prefix, lang])),
+);
+
+/** Country code in parentheses to language. AR here is Argentina; the prefix AR is Arabic. */
+export const CC_LANG: ReadonlyMap<string, string> = new Map(
+  (
+    [
+      [['US', 'GB', 'AU', 'CA', 'IE', 'NZ'], 'en'],
+      [['SE', 'DK', 'NO', 'FI', 'IS'], 'sv'],
+      [['DE', 'AT', 'CH'], 'de'],
+      [['FR'], 'fr'],
+      [['IT'], 'it'],
+      [['ES', 'MX', 'AR'], 'es'],
+      [['PT', 'BR'], 'pt'],
+      [['NL'], 'nl'],
+      [['PL'], 'pl'],
+      [['RU'], 'ru'],
+      [['GR'], 'el'],
+      [['TR'], 'tr'],
+      [['IN'], 'hi'],
+      [['KR'], 'ko'],
+      [['JP'], 'ja'],
+      [['SA', 'EG', 'JO', 'KW'], 'ar'],
+      [['IL'], 'he'],
+      [['TH'], 'th'],
+    ] as const
+  ).flatMap(([codes, lang]) => codes.map((code): [string, string] => [code, lang])),
+);
+
+/** Prefix to the label of its language-version button. */
+export const PREFIX_LABEL: ReadonlyMap<string, string> = new Map([
+  ...['NF', 'D+', 'MAX', 'AMZ', 'AP+', 'APPLE+', 'EN'].map((prefix): [string, string] => [prefix, 'English']),
+  ...['4K-NF', '4K-D+', '4K-MAX', '4K-AMZ', '4K-AP+', '4K-APPLE+'].map((prefix): [string, string] => [
+    prefix,
+    '4K English',
+  ]),
+  ['VP', 'Scandinavian (Viaplay)'],
+  ['SC', 'Scandinavian'],
+  ['NORDIC', 'Nordic'],
+  ['SE', 'Swedish'],
+  ['DE', 'German'],
+  ['4K-DE', '4K German'],
+  ['FR', 'French'],
+  ['4K-FR', '4K French'],
+  ['IT', 'Italian'],
+  ['GR', 'Greek'],
+  ['PL', 'Polish'],
+  ['RU', 'Russian'],
+  ['NL', 'Dutch'],
+  ['BE', 'Belgian'],
+  ['TR', 'Turkish'],
+  ['AR', 'Arabic'],
+  ['AR-SUBS', 'Arabic'],
+  ['AR-DO', 'Arabic'],
+  ['AR-DE', 'Arabic/German'],
+  ['IN', 'Hindi'],
+  ['IR', 'Persian'],
+  ['PT', 'Portuguese'],
+  ['BR', 'Portuguese (Brazil)'],
+  ['QC', 'French (Quebec)'],
+  ['ES', 'Spanish'],
+  ['KR', 'Korean'],
+  ['JP', 'Japanese'],
+]);
+
+/** Origins held back until the profile shows interest in them (or the viewer picks languages). */
+export const NICHE_LANGS: ReadonlySet<string> = new Set(['ko', 'ja', 'zh', 'ar', 'hi', 'tr', 'th', 'fa', 'he']);
+export const NICHE_WATCH_THRESHOLD = 3;
+
+/** Genres that make a show's origin a niche language when nothing else names one. */
+export const GENRE_TO_NICHE_LANG: ReadonlyMap<string, string> = new Map([
+  ['anime', 'ja'],
+  ['animation', 'ja'],
+  ['cartoon', 'ja'],
+  ['cartoons', 'ja'],
+  ['k-drama', 'ko'],
+  ['korean', 'ko'],
+]);
+
+const PREFIX_PATTERN = /^((?:4K-)?[A-Z][A-Z0-9+-]{0,9}) - /;
+const EPISODE_SUFFIX = / - S\d{2}E\d{2}.*$/;
+const TRAILING_YEAR = /\s*\(\d{4}\)(\s*\([A-Z]{2,3}\))?$/;
+const YEAR = /\((\d{4})\)/;
+const CODE_BEFORE_DASH_OR_END = /\(([A-Z]{2,3})\)(?:\s*-|$)/;
+const CODE_AT_END = /\(([A-Z]{2,3})\)\s*$/;
+const GENRE_SEPARATOR = /\s*[/,]\s*/;
+
+function text(value: unknown): string {
+  return typeof value === 'string' ? value : '';
+}
+
+/** The service prefix ("NF", "4K-NF", "AR-SUBS"), or "" when the name has none. Case-sensitive. */
+export function getPrefix(name: unknown): string {
+  const match = PREFIX_PATTERN.exec(text(name));
+  return match ? match[1]! : '';
+}
+
+/** True for on-demand titles ("NF - Title"); false for live-channel names and unprefixed names. */
+export function isScripted(name: unknown): boolean {
+  const value = text(name);
+  if (value === '') return false;
+  if (/^LIVE[\s|]/.test(value) || value.startsWith('##')) return false;
+  return getPrefix(value) !== '';
+}
+
+/** The name without prefix, episode suffix, trailing year and the country code after it. */
+export function cleanShowTitle(name: unknown): string {
+  const value = text(name);
+  return cleanWithPrefix(value, getPrefix(value));
+}
+
+/** `cleanShowTitle` of a name whose prefix is already known. */
+export function cleanWithPrefix(name: string, prefix: string): string {
+  const value = prefix !== '' ? name.slice(prefix.length + 3) : name;
+  return value.replace(EPISODE_SUFFIX, '').replace(TRAILING_YEAR, '').trim();
+}
+
+/** The first four-digit number in parentheses, or null. */
+export function extractYear(name: unknown): number | null {
+  const match = YEAR.exec(text(name));
+  return match ? parseInt(match[1]!, 10) : null;
+}
+
+function without4K(prefix: string): string {
+  return prefix.startsWith('4K-') ? prefix.slice(3) : prefix;
+}
+
+/** Language of the copy, from its prefix or, for unknown prefixes, its country code. */
+export function detectLang(name: unknown): string {
+  const value = text(name);
+  return langWithPrefix(value, getPrefix(value));
+}
+
+/** `detectLang` of a name whose prefix is already known. */
+export function langWithPrefix(value: string, prefix: string): string {
+  if (prefix === '' || EN_PREFIXES.has(prefix)) return 'en';
+  const direct = PREFIX_LANG.get(prefix);
+  if (direct !== undefined) return direct;
+  const bare = without4K(prefix);
+  const bareLang = PREFIX_LANG.get(bare);
+  if (bareLang !== undefined) return bareLang;
+  let longest = '';
+  for (const key of PREFIX_LANG.keys()) {
+    if (key.length > longest.length && bare.startsWith(key)) longest = key;
+  }
+  if (longest !== '') return PREFIX_LANG.get(longest)!;
+  const code = CODE_BEFORE_DASH_OR_END.exec(value);
+  const codeLang = code ? CC_LANG.get(code[1]!) : undefined;
+  return codeLang ?? 'en';
+}
+
+/** Where the show comes from: a trailing country code wins over the carrying service. */
+export function detectOriginLang(name: unknown): string {
+  const value = text(name);
+  return originWithLang(value, () => detectLang(value));
+}
+
+/** `detectOriginLang` of a name whose content language is already known (or computed on demand). */
+export function originWithLang(value: string, lang: () => string): string {
+  if (value === '') return 'en';
+  // Most names end without a parenthesis: skip the pattern for them.
+  if (value.endsWith(')') || /\)\s+$/.test(value)) {
+    const code = CODE_AT_END.exec(value);
+    const codeLang = code ? CC_LANG.get(code[1]!) : undefined;
+    if (codeLang !== undefined) return codeLang;
+  }
+  return lang();
+}
+
+/** The label of a copy's language-version button. */
+export function variantLabel(name: unknown): string {
+  return prefixLabel(getPrefix(name));
+}
+
+/** The button label of a prefix already read from a name. */
+export function prefixLabel(prefix: string): string {
+  return PREFIX_LABEL.get(prefix) ?? (prefix !== '' ? prefix : 'Unknown');
+}
+
+/** "Drama / Crime, Sci-Fi" → ["drama", "crime", "sci-fi"]. Duplicates are kept. */
+export function parseGenres(genre: unknown): string[] {
+  return text(genre)
+    .split(GENRE_SEPARATOR)
+    .map((piece) => piece.trim().toLowerCase())
+    .filter((piece) => piece !== '');
+}
+
+/** "sci-fi & fantasy" → "Sci-Fi & Fantasy". */
+export function titleCaseGenre(genre: string): string {
+  return genre.replace(/(^|[^\p{L}\p{N}'’])(\p{L})/gu, (_match, before: string, letter: string) => {
+    return before + letter.toUpperCase();
+  });
+}

@@ -1,0 +1,159 @@
+// Recommendation rows from a profile and an index: "Because you watched", the top genres,
+// "New for you", and the cold-start row when fewer than two of those could be filled.
+import { scoreGroup, type AffinityProfile } from './affinity';
+import type { CatalogIndex, TitleGroup } from './catalogIndex';
+import { NICHE_LANGS, NICHE_WATCH_THRESHOLD, titleCaseGenre } from './names';
+
+export const MIN_CANDIDATES = 5;
+export const ITEMS_PER_ROW = 10;
+export const MAX_ANCHORS = 3;
+/** A title whose newest copy changed within this many seconds counts as new. */
+export const NEW_WINDOW_SECONDS = 30 * 24 * 3600;
+
+export type RowType = 'because_watched' | 'top_genre' | 'new_additions' | 'cold_start';
+
+export interface RecItem extends TitleGroup {
+  score?: number;
+  isNew?: boolean;
+  anchorScore?: number;
+}
+
+export interface RecRow {
+  id: string;
+  type: RowType;
+  contentType: 'series';
+  anchor: { name: string; tmdb: string; depth: number } | string | null;
+  label: string;
+  items: RecItem[];
+}
+
+export interface RowOptions {
+  /** Languages the viewer allowed; absent or empty for automatic mode. */
+  langPrefs?: readonly string[] | null;
+  /** The current time; defaults to the clock. */
+  nowMs?: number;
+}
+
+function passesLanguageGate(group: TitleGroup, profile: AffinityProfile, prefs: readonly string[]): boolean {
+  if (prefs.length > 0) return prefs.includes(group.originLang);
+  if (!NICHE_LANGS.has(group.originLang)) return true;
+  return (profile.nicheWatched.get(group.originLang) ?? 0) >= NICHE_WATCH_THRESHOLD;
+}
+
+function byDescending<T>(list: T[], key: (item: T) => number): T[] {
+  return list.sort((left, right) => key(right) - key(left));
+}
+
+/** Builds the rows; possibly none. Pure: `options.nowMs` stands in for the clock in tests. */
+export function buildRows(profile: AffinityProfile, index: CatalogIndex, options?: RowOptions | null): RecRow[] {
+  const prefs = Array.isArray(options?.langPrefs)
+    ? options.langPrefs.filter((code): code is string => typeof code === 'string')
+    : [];
+  const nowSeconds = Math.floor((options?.nowMs ?? Date.now()) / 1000);
+  const newSince = nowSeconds - NEW_WINDOW_SECONDS;
+
+  const eligible: TitleGroup[] = [];
+  const pool: RecItem[] = [];
+  for (const group of index.groups.values()) {
+    if (profile.watchedTmdb.has(group.tmdb)) continue;
+    if (!passesLanguageGate(group, profile, prefs)) continue;
+    if (group.scoreGenres.length === 0) continue;
+    eligible.push(group);
+    const score = scoreGroup(group, profile, index.distinctiveness);
+    if (score > 0) pool.push({ ...group, score, isNew: group.canonical.last_modified > newSince });
+  }
+
+  const shown = new Set<string>();
+  const fresh = (item: RecItem): boolean => !shown.has(item.tmdb);
+  const accept = (row: RecRow, list: RecRow[]): void => {
+    for (const item of row.items) shown.add(item.tmdb);
+    list.push(row);
+  };
+
+  const because: RecRow[] = [];
+  for (const anchor of profile.anchors.slice(0, MAX_ANCHORS)) {
+    if (anchor.genres.length === 0) continue;
+    const anchorGenres = new Set(anchor.genres);
+    const candidates: RecItem[] = [];
+    for (const item of pool) {
+      if (!fresh(item)) continue;
+      const matches = item.scoreGenres.filter((genre) => anchorGenres.has(genre)).length;
+      if (matches === 0) continue;
+      candidates.push({ ...item, anchorScore: (matches / anchor.genres.length) * item.score! });
+    }
+    const items = byDescending(candidates, (item) => item.anchorScore!).slice(0, ITEMS_PER_ROW);
+    if (items.length < MIN_CANDIDATES) continue;
+    accept(
+      {
+        id: `because_${anchor.tmdb}`,
+        type: 'because_watched',
+        contentType: 'series',
+        anchor: { name: anchor.name, tmdb: anchor.tmdb, depth: anchor.depth },
+        label: `Because you watched ${anchor.name}`,
+        items,
+      },
+      because,
+    );
+  }
+
+  const genreWeights = [...profile.genreRaw].map(([genre, raw]) => ({
+    genre,
+    weight: raw * (index.distinctiveness.get(genre) ?? 1),
+  }));
+  const topGenres = byDescending(genreWeights, (entry) => entry.weight)
+    .slice(0, 2)
+    .map((entry) => entry.genre);
+  const genreRows: RecRow[] = [];
+  for (const genre of topGenres) {
+    const candidates = pool.filter((item) => fresh(item) && item.scoreGenres.includes(genre));
+    const items = byDescending(candidates, (item) => item.score!).slice(0, ITEMS_PER_ROW);
+    if (items.length < MIN_CANDIDATES) continue;
+    accept(
+      {
+        id: `genre_${genre.replace(/[^A-Za-z0-9_]+/g, '_')}`,
+        type: 'top_genre',
+        contentType: 'series',
+        anchor: genre,
+        label: `Top ${titleCaseGenre(genre)} for you`,
+        items,
+      },
+      genreRows,
+    );
+  }
+
+  const newRows: RecRow[] = [];
+  const newItems = byDescending(
+    pool.filter((item) => fresh(item) && item.isNew),
+    (item) => item.score!,
+  ).slice(0, ITEMS_PER_ROW);
+  if (newItems.length >= MIN_CANDIDATES) {
+    accept(
+      {
+        id: 'new_for_you',
+        type: 'new_additions',
+        contentType: 'series',
+        anchor: null,
+        label: 'New for you',
+        items: newItems,
+      },
+      newRows,
+    );
+  }
+
+  const rows = [...because, ...genreRows, ...newRows];
+  if (rows.length < 2) {
+    const source: RecItem[] = pool.length >= MIN_CANDIDATES ? pool : eligible;
+    const items = byDescending(source.filter(fresh), (item) => item.maxRating).slice(0, ITEMS_PER_ROW);
+    if (items.length > 0) {
+      rows.unshift({
+        id: 'cold_start',
+        type: 'cold_start',
+        contentType: 'series',
+        anchor: null,
+        label: 'Highly rated — start exploring',
+        items,
+      });
+    }
+  }
+  return rows;
+}
