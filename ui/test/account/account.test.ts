@@ -3,7 +3,7 @@ import { ACCOUNT_MESSAGES, Account, MAX_ERROR_TEXT_CHARS, createAccount } from '
 import { memoryStore } from '../provider/support';
 import { fakeBackend } from './support';
 
-const BLANK = { SUPABASE_URL: '', SUPABASE_ANON_KEY: '', OMDB_KEY: '', TAVIO_VERSION: '1.16.3' };
+const BLANK = { SUPABASE_URL: '', SUPABASE_ANON_KEY: '', OMDB_KEY: '', OMDB_URL: '', TAVIO_VERSION: '1.16.3' };
 
 afterEach(() => vi.restoreAllMocks());
 
