@@ -182,6 +182,11 @@ export class CatchupModule {
     return this.offset.get();
   }
 
+  /** The provider's table of a channel, as it answered. */
+  listing(streamId: string): Promise<unknown> {
+    return this.options.client.simpleDataTable(streamId);
+  }
+
   /** `<base>/live/<user>/<pass>/<stream_id>.m3u8` */
   liveUrl(streamId: string): string {
     return liveAddress(this.credentials(), streamId);
