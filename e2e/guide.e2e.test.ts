@@ -167,9 +167,8 @@ describe('catch-up and live rewind', () => {
       row,
     );
     await main.evaluate((index) => {
-      const blocks = document
-        .querySelectorAll('.guide-row')
-        [index]!.querySelectorAll<HTMLElement>('.guide-programme.catchable');
+      const rows = document.querySelectorAll('.guide-row');
+      const blocks = rows[index]!.querySelectorAll<HTMLElement>('.guide-programme.catchable');
       blocks[blocks.length - 1]!.click();
     }, row);
     const { player, overlay } = await playing();
@@ -222,7 +221,7 @@ describe('catch-up and live rewind', () => {
     await waitForTime(overlay, (event) => event.pos > 0.5, 30_000);
     await clickElement(overlay, '.pctl-golive', area);
     await waitUntil(
-      () => overlay.evaluate(() => document.querySelector<HTMLElement>('.pctl-golive')!.hidden),
+      () => overlay.evaluate(() => document.querySelector<HTMLElement>('.pctl-golive')!.hidden === true),
       15_000,
       'back to live',
     );
