@@ -55,12 +55,22 @@ async function openGuide(keys: Record<string, string> = {}): Promise<void> {
       iptv_pass: provider.pass,
       iptv_view: 'table',
       nav_section: 'live',
-      nav_cat_live: 'all',
       ...keys,
     },
   );
   await main.goto('app://tavio/browse');
-  await main.waitForSelector('.guide-row');
+  await main.waitForSelector('.guide-row, .grid .card');
+}
+
+/** The whole section in the open view. */
+async function openAll(): Promise<void> {
+  await main.waitForSelector('.cat-entry.cat-all');
+  await main.click('.cat-entry.cat-all');
+  await waitUntil(
+    () => main.evaluate(() => document.querySelectorAll('.guide-row').length >= 40),
+    20_000,
+    'all channels',
+  );
 }
 
 let lastOverlay: Page | null = null;
@@ -96,6 +106,7 @@ async function rowOf(streamNumber: number): Promise<number> {
 describe('programme guide', () => {
   it('draws rows at once, upgrades them from the XMLTV guide, pages on scroll and jumps to now', async () => {
     await openGuide();
+    await openAll();
     expect(await main.$$eval('.guide-row', (rows) => rows.length)).toBe(40);
     expect(await main.$$eval('.guide-time', (labels) => labels.length)).toBe(10);
     await waitUntil(
@@ -159,6 +170,7 @@ describe('programme guide', () => {
 describe('catch-up and live rewind', () => {
   it('plays a past programme from the guide from the archive', async () => {
     await openGuide();
+    await openAll();
     const row = await rowOf(1);
     expect(row).toBeGreaterThanOrEqual(0);
     await main.waitForFunction(
