@@ -3,7 +3,8 @@
 // and the /__control endpoint. Bound to loopback only.
 
 import http from 'node:http';
-import { createGzip } from 'node:zlib';
+import { readFile } from 'node:fs/promises';
+import { createGzip, gunzipSync, gzipSync } from 'node:zlib';
 import { Behaviour } from './behaviour.mjs';
 import { Catalogue, ORIGIN_TOKEN, VOD_ID_BASE } from './catalogue.mjs';
 import { Feed, segmentOfSecond } from './feed.mjs';
@@ -38,6 +39,14 @@ const LIST_ACTIONS = {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** A guide file as gzip bytes, with the plain text on demand. */
+async function loadGuideFile(path) {
+  const bytes = await readFile(path);
+  const gzipped = bytes[0] === 0x1f && bytes[1] === 0x8b;
+  const gzip = gzipped ? bytes : gzipSync(bytes);
+  return { gzip, plain: async () => (gzipped ? gunzipSync(bytes) : bytes) };
+}
+
 function defaultOptions(options) {
   return {
     port: 0,
@@ -62,7 +71,8 @@ function defaultOptions(options) {
  * tz (IANA zone of the server's wall clock), live/vod/series (catalogue
  * sizes), seed, mediaDirectory, ffmpeg, timestampShift ("zone" | "none"),
  * cors, delayMs, api, deadStreams, catchupForms, guideFormat (initial
- * behaviours), log (function taking a line), verbose (log every request),
+ * behaviours), guideFile (an XMLTV file, plain or gzip, served as the
+ * guide; channels then take its ids "ChannelNNNN.xx"), log (function taking a line), verbose (log every request),
  * clock (function returning the current time in ms; tests move it by hand).
  * Resolves to {url, port, user, pass, catalogue, close(), setBehaviour(name,
  * parameters), behaviour()} once it accepts connections.
@@ -87,6 +97,14 @@ export async function startDemoProvider(options = {}) {
   });
   const feed = new Feed(media.pools, settings.clock());
   const guide = new Guide(catalogue, zone, { timestampShift: settings.timestampShift });
+  // A prepared XMLTV file (such as a generated 7-day guide) replaces the made-up document; the
+  // channels then carry its ids "Channel0000.xx", "Channel0001.xx", … in catalogue order.
+  const guideFile = settings.guideFile ? await loadGuideFile(settings.guideFile) : null;
+  if (guideFile) {
+    catalogue.live.items.forEach((item, index) => {
+      item.epg_channel_id = `Channel${String(index).padStart(4, '0')}.xx`;
+    });
+  }
   const serialised = new Map();
   let serialisedBytes = 0;
   const guideCache = new Map();
@@ -216,6 +234,10 @@ export async function startDemoProvider(options = {}) {
     if (!credentialsMatch(query.get('username'), query.get('password'))) return send(response, 401, '');
     const compressed = behaviour.guideFormat === 'gzip';
     const contentType = compressed ? 'application/gzip' : 'application/xml; charset=utf-8';
+    if (guideFile) {
+      if (request.method === 'HEAD') return send(response, 200, '', contentType);
+      return send(response, 200, compressed ? guideFile.gzip : await guideFile.plain(), contentType);
+    }
     const cacheKey = `${origin}\n${behaviour.guideFormat}`;
     const kept = guideCache.get(cacheKey);
     if (kept && settings.clock() - kept.madeMs < GUIDE_REUSE_MS) return send(response, 200, kept.body, contentType);

@@ -4,6 +4,7 @@ import { startBrowse } from '../../src/browse/screenActions';
 import './browse.css';
 import './cards.css';
 import './dialogs.css';
+import './guide.css';
 
 startPage('browse');
 const screen = startBrowse(document.body);

@@ -2,7 +2,10 @@
 import { exposeOnWindow } from '../../src/host/HostClient';
 import { mirrorOverlayDiagnostics } from '../../src/player/diagnostics';
 import { applicationHost } from '../../src/player/hostPort';
+import { CatchupModule } from '../../src/guide/catchup';
 import { Overlay } from '../../src/player/overlay/Overlay';
+import '../../src/player/overlay/guideEntries';
+import './guide.css';
 import { XtreamClient } from '../../src/provider/xtream';
 import { settings } from '../../src/store/store';
 import './pctl.css';
@@ -16,6 +19,9 @@ const overlay = new Overlay({
   store: settings,
   seriesInfo: (seriesId) => provider.seriesInfo(seriesId),
   shortGuide: (streamId) => provider.shortEpg(streamId),
+  catchup: /^https?:\/\//i.test(settings.get('iptv_url') ?? '')
+    ? new CatchupModule({ client: provider, store: settings })
+    : undefined,
 });
 document.body.append(overlay.root);
 overlay.start();

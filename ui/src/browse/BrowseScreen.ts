@@ -42,6 +42,13 @@ const LOAD_FAILED = '⚠️ Could not load — check your connection or provider
 
 export type SourceType = 'xtream' | 'm3u';
 
+/** A view that draws the shown list instead of the grid when it claims the open section. */
+export interface ListView {
+  claims(screen: BrowseScreen): boolean;
+  show(items: readonly CatalogueItem[]): void;
+  hide(): void;
+}
+
 export class BrowseScreen {
   section: SectionName = 'live';
   categoryId = FIRST_CATEGORY;
@@ -60,6 +67,10 @@ export class BrowseScreen {
   private readonly wholeRequests = new Map<string, Promise<CatalogueItem[]>>();
   readonly searcher: SectionSearch;
   readonly tools: MountedTools;
+  /** Alternatives to the grid (the programme guide); the first that claims the section draws. */
+  readonly listViews: ListView[] = [];
+  /** The list drawn last (the open list, or search results). */
+  shownList: readonly CatalogueItem[] = [];
 
   constructor(
     readonly layout: Layout,
@@ -121,6 +132,7 @@ export class BrowseScreen {
     this.grid.clear();
     // Nothing of the previous section may be searched or played while the new list loads or after it fails.
     this.openList = [];
+    this.hideListViews();
     this.layout.scroller.scrollTop = 0;
     this.showMessage(null);
     settings.set('nav_section', section);
@@ -362,9 +374,24 @@ export class BrowseScreen {
     this.searcher.applyStored();
   }
 
+  private hideListViews(): void {
+    for (const view of this.listViews) view.hide();
+    this.layout.scroller.hidden = false;
+  }
+
   /** A fresh render of the shown list from its first page. */
   render(shown: readonly CatalogueItem[]): void {
     this.showLoading(false);
+    this.shownList = shown;
+    const claiming = this.listViews.find((view) => view.claims(this));
+    if (claiming) {
+      for (const view of this.listViews) if (view !== claiming) view.hide();
+      this.grid.stop('clearCount');
+      this.layout.scroller.hidden = true;
+      claiming.show(shown);
+      return;
+    }
+    this.hideListViews();
     const favouriteKeys = new Set(Object.keys(readFavourites()));
     const history = readHistory();
     const historyCards = this.section === 'history';

@@ -8,6 +8,7 @@ import { seedSignal } from '../library/history';
 import { activePlaylist, isM3URecord } from '../playlists/playlists';
 import { regionTokens } from '../provider/sorting';
 import { session, settings } from '../store/store';
+import { guideOf } from '../guide/browseGuide';
 import { BrowseScreen, type SourceType } from './BrowseScreen';
 import { itemOfCard } from './cards';
 import { buildLayout, type Layout } from './layout';
@@ -42,6 +43,7 @@ export function startBrowse(parent: HTMLElement): BrowseScreen | null {
   const storedWidth = Number.parseInt(settings.get('iptv_sb_w') ?? '', 10);
   if (storedWidth >= SIDEBAR_MIN_PX && storedWidth <= SIDEBAR_MAX_PX) layout.sidebar.style.width = `${storedWidth}px`;
   const screen = new BrowseScreen(layout, sourceType());
+  guideOf(screen);
   screen.sectionHold = (section) => startPagePrompt(section, layout);
   wireSidebar(screen, layout);
   wireToolbar(screen, layout);

@@ -8,6 +8,8 @@ import { FuzzyIndex, fuzzyMatch } from './fuzzy';
 /** Stored search results are capped so a broad query cannot fill the session store. */
 export const STORED_RESULTS = 150;
 export const SEARCH_PAUSE_MS = 250;
+/** Programmes that start within this window ahead count for channel search. */
+export const PROGRAMME_WINDOW_MS = 12 * 3_600_000;
 
 const lowerNames = new WeakMap<readonly CatalogueItem[], string[]>();
 

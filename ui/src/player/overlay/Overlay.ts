@@ -22,6 +22,8 @@ import { OrderedTable } from '../../tables/OrderedTable';
 import { overlayRowEntries, ROW_ORDER, type OverlayContext } from './overlayTables';
 import { menuSection, PopupMenus } from './PopupMenus';
 import { SeekBar } from './SeekBar';
+import { LiveRewind, liveRewindOn } from './LiveRewind';
+import type { CatchupModule } from '../../guide/catchup';
 import { TrackMenus } from './TrackMenus';
 
 /** A single click waits this long for a second one before it counts. */
@@ -35,6 +37,8 @@ export interface OverlayOptions {
   store: KeyValueStore;
   seriesInfo(seriesId: string): Promise<SeriesInfo>;
   shortGuide(streamId: string): Promise<GuideListingReply>;
+  /** Archive menus and addresses (Xtream accounts); live rewind and the guide panel need it. */
+  catchup?: CatchupModule;
   now?(): number;
 }
 
@@ -74,6 +78,8 @@ export class Overlay {
   private readonly tracks: TrackMenus;
   private readonly episodes: EpisodesMenu | null;
   private readonly feedback: FeedbackCard;
+  private readonly goLiveButton = button('pctl-button pctl-golive', '◉ Go Live');
+  private readonly rewind: LiveRewind | null;
 
   constructor(private readonly options: OverlayOptions) {
     this.request = readPlayRequest(options.store);
@@ -87,9 +93,23 @@ export class Overlay {
     );
     this.seekBar = new SeekBar({
       seekable: () => this.seekable(),
-      timeAt: (fraction) => formatTime(fraction * this.duration),
-      seek: (fraction) => this.seekTo(fraction * this.duration),
+      timeAt: (fraction) => (this.rewind ? this.rewind.tipAt(fraction) : formatTime(fraction * this.duration)),
+      seek: (fraction) => (this.rewind ? this.rewind.seekFraction(fraction) : this.seekTo(fraction * this.duration)),
     });
+    this.rewind =
+      liveRewindOn(this.request) && this.request.id !== '' && options.catchup
+        ? new LiveRewind({
+            request: this.request,
+            catchup: options.catchup,
+            host: options.host,
+            store: options.store,
+            seekBar: this.seekBar,
+            readout: this.readout,
+            goLiveButton: this.goLiveButton,
+            log: (text) => this.log(text),
+            now: options.now,
+          })
+        : null;
     this.tracks = new TrackMenus({
       host: options.host,
       store: options.store,
@@ -132,6 +152,7 @@ export class Overlay {
       if (this.speed !== 1) this.setEngine('speed', String(this.speed));
     }
     if (isLive(this.request)) void this.loadNowPlaying();
+    if (this.rewind) void this.rewind.start();
     if (isEpisode(this.request)) this.pullChapters();
     this.autoHide.show();
   }
@@ -165,6 +186,7 @@ export class Overlay {
       { id: 'mute', order: ROW_ORDER.mute, element: this.muteButton },
       { id: 'volume', order: ROW_ORDER.volume, element: this.volumeSlider },
       { id: 'readout', order: ROW_ORDER.readout, element: this.readout },
+      { id: 'go-live', order: ROW_ORDER.readout + 1, element: this.rewind ? this.goLiveButton : null },
       { id: 'gap', order: ROW_ORDER.gap, element: element('span', 'pctl-gap') },
       { id: 'episodes', order: ROW_ORDER.episodes, element: this.episodes?.button ?? null },
       { id: 'audio', order: ROW_ORDER.audio, element: this.tracks.audioButton },
@@ -206,7 +228,22 @@ export class Overlay {
       root: this.root,
       log: (text) => this.log(text),
       flashCentre: (symbol) => this.flashCentre(symbol),
+      catchup: this.options.catchup ?? null,
+      relaunch: () => this.relaunch(),
     };
+  }
+
+  /** Leaves fullscreen, stops the engine and has the player screen start the stored request. */
+  private async relaunch(): Promise<void> {
+    if (this.leaving) return;
+    this.leaving = true;
+    const { host } = this.options;
+    if (this.fullscreen) {
+      this.fullscreen = false;
+      await settleAll([host.invoke('pctl_fullscreen')]);
+    }
+    await settleAll([host.invoke('mpv_stop')]);
+    await host.emit('pctl:relaunch', null);
   }
 
   private log(text: string): void {
@@ -218,6 +255,7 @@ export class Overlay {
   }
 
   private seekable(): boolean {
+    if (this.rewind) return this.rewind.seekable;
     return !isLive(this.request) && this.duration > 0;
   }
 
@@ -226,6 +264,10 @@ export class Overlay {
     let duration = typeof payload?.dur === 'number' && Number.isFinite(payload.dur) ? payload.dur : 0;
     this.paused = payload?.paused === true;
     this.playButton.textContent = this.paused ? '▶' : '⏸';
+    if (this.rewind) {
+      this.rewind.onTime(position);
+      return;
+    }
 
     if (isCatchup(this.request) && this.request.catchupSeconds > 0) {
       duration = this.request.catchupSeconds;
@@ -266,6 +308,11 @@ export class Overlay {
   }
 
   private stepSeek(direction: 1 | -1): void {
+    if (this.rewind) {
+      this.rewind.step(direction);
+      this.autoHide.show();
+      return;
+    }
     if (!this.seekable()) return;
     const now = this.options.now?.() ?? Date.now();
     const step = this.seekSteps.step(direction, now);
