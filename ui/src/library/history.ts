@@ -30,6 +30,9 @@ const LEAN_FIELDS = [
   'category_id',
   'rating',
   'rating_5based',
+  // Items with an address of their own (M3U channels) replay from it, with the headers it needs.
+  'url',
+  'stream_options',
 ] as const;
 
 /** The entry kept for an item played as `section` at `watchedAtMs`. */

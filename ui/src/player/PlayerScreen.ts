@@ -21,6 +21,7 @@ import {
   isEpisode,
   isLive,
   keepsProgress,
+  loadOptions,
   readPlayRequest,
   readVolume,
   startPosition,
@@ -159,7 +160,7 @@ export class PlayerScreen {
     const { host } = this.options;
     this.motion.reset();
     this.armWatchdog(START_TIMEOUT_MS);
-    host.invoke('mpv_load', { url: this.url, startAt }).then(
+    host.invoke('mpv_load', { url: this.url, startAt, ...loadOptions(this.request) }).then(
       async () => {
         if (this.gone()) return;
         if (purpose === 'reconnect') {
