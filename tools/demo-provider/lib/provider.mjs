@@ -11,6 +11,7 @@ import { Guide } from './guide.mjs';
 import { redact, requestOrigin, safeDecode, send, sendFile, sendJson, sendRanged } from './http.mjs';
 import { picture } from './images.mjs';
 import { SEGMENT_SECONDS, prepareMedia } from './media.mjs';
+import { routeWorld } from './worldPlaylist.mjs';
 import { Zone } from './zone.mjs';
 
 const LOOPBACK = '127.0.0.1';
@@ -87,6 +88,14 @@ export async function startDemoProvider(options = {}) {
   });
   const feed = new Feed(media.pools, settings.clock());
   const guide = new Guide(catalogue, zone, { timestampShift: settings.timestampShift });
+  const world = {
+    catalogue,
+    feed,
+    guide,
+    behaviour,
+    clock: settings.clock,
+    credentials: { user: settings.user, pass: settings.pass },
+  };
   const serialised = new Map();
   let serialisedBytes = 0;
   const guideCache = new Map();
@@ -402,6 +411,7 @@ export async function startDemoProvider(options = {}) {
     if (request.method !== 'GET' && request.method !== 'HEAD') return send(response, 405, 'Method Not Allowed');
     if (behaviour.delayMs > 0) await sleep(behaviour.delayMs);
     const origin = requestOrigin(request, fallbackOrigin);
+    if (await routeWorld(world, request, response, url, origin)) return;
     const parts = url.pathname.split('/').slice(1);
     switch (parts[0]) {
       case 'player_api.php':
