@@ -1,5 +1,6 @@
 import { startPage } from '../../src/host/pageStart';
 import { startBrowse } from '../../src/browse/screenActions';
+import './guide.css';
 
 startPage('browse');
 const screen = startBrowse(document.body);

@@ -12,11 +12,24 @@ import {
   noProgrammeTitles,
   SEARCH_PAUSE_MS,
   STORED_RESULTS,
+  type UpcomingTitles,
 } from './searchLists';
 import { isProviderSection } from './sections';
 
+/** Channel search by programme: the guide that knows what channels show, when there is one. */
+export interface ProgrammeSource {
+  /** Resolves once the guide is loaded (never rejects). */
+  ready(): Promise<void>;
+  upcoming: UpcomingTitles;
+  /** A non-empty channel search is about to show its results. */
+  searched(): void;
+  /** The channel search was emptied. */
+  emptied(): void;
+}
+
 export class SectionSearch {
   private timer: ReturnType<typeof setTimeout> | null = null;
+  programmes: ProgrammeSource | null = null;
 
   constructor(private readonly screen: BrowseScreen) {}
 
@@ -39,22 +52,34 @@ export class SectionSearch {
 
   async run(query: string): Promise<void> {
     const section = this.screen.section;
-    const view = this.screen.view;
+    const generation = this.screen.listGeneration;
     const stillHere = () =>
       this.screen.section === section &&
-      this.screen.view === view &&
+      this.screen.listGeneration === generation &&
       this.screen.layout.search.value.toLowerCase().trim() === query;
     if (section === 'live') {
       if (query === '') {
         this.storeResults('', []);
+        this.programmes?.emptied();
         this.screen.render(this.screen.openList);
         return;
       }
       const channels = await this.searchable(section, stillHere);
       if (!stillHere()) return;
+      const programmes = this.programmes;
+      if (programmes) {
+        await programmes.ready();
+        if (!stillHere()) return;
+      }
       const categories = this.screen.categoryRecords.get('live') ?? [];
-      const results = channelSearch(channels, query, categoryNameMap(categories), noProgrammeTitles);
+      const results = channelSearch(
+        channels,
+        query,
+        categoryNameMap(categories),
+        programmes?.upcoming ?? noProgrammeTitles,
+      );
       this.storeResults(query, results);
+      programmes?.searched();
       this.screen.render(results);
       return;
     }

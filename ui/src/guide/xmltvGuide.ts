@@ -1,0 +1,182 @@
+// The whole-account XMLTV guide: fetched and converted by the host (`fetch_epg`), held for the
+// page's life and stored for an hour in `epg_xmltv`. Page thread only.
+import type { HostPort } from '../player/hostPort';
+import { storedCredentials, xmltvAddress } from '../provider/addresses';
+import type { CatalogueItem } from '../provider/types';
+import { activePlaylist } from '../playlists/playlists';
+import type { KeyValueStore } from '../store/store';
+import type { Programme } from './programmes';
+
+export const STORED_GUIDE_KEY = 'epg_xmltv';
+export const STORED_GUIDE_LIFETIME_MS = 3_600_000;
+/** The window asked of the host, around now: one hour back, six ahead. */
+export const GUIDE_BACK_SECONDS = 3_600;
+export const GUIDE_AHEAD_SECONDS = 21_600;
+
+/** Host map: lower-case channel id → programmes (s, e in seconds; t title; d description). */
+export type GuideMap = Record<string, unknown>;
+
+interface GuideRecord {
+  s?: unknown;
+  e?: unknown;
+  t?: unknown;
+  d?: unknown;
+}
+
+/** The guide address of the active playlist ("" when there is none). */
+export function guideAddress(store: KeyValueStore): string {
+  const record = activePlaylist(store);
+  const own = typeof record?.epgUrl === 'string' ? record.epgUrl.trim() : '';
+  if (own !== '') return own;
+  const credentials = storedCredentials(store);
+  if (!/^https?:\/\//i.test(credentials.base) || credentials.user === '' || credentials.pass === '') return '';
+  if ((store.get('iptv_url') ?? '').startsWith('m3u://')) return '';
+  return xmltvAddress(credentials);
+}
+
+/** A map text parsed; anything but a JSON object gives the empty map. */
+export function parseGuideMap(text: unknown): GuideMap {
+  if (typeof text !== 'string') return {};
+  try {
+    const value = JSON.parse(text) as unknown;
+    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as GuideMap) : {};
+  } catch {
+    return {};
+  }
+}
+
+/** The `fetch_epg` window for a moment, in whole seconds (the host takes integers only). */
+export function guideWindow(nowMs: number): { fromTs: number; toTs: number } {
+  const now = Math.floor(nowMs / 1000);
+  return { fromTs: now - GUIDE_BACK_SECONDS, toTs: now + GUIDE_AHEAD_SECONDS };
+}
+
+export interface XmltvGuideOptions {
+  store: KeyValueStore;
+  host: Pick<HostPort, 'hasHost' | 'invoke'>;
+  address?: () => string;
+  now?: () => number;
+}
+
+export class XmltvGuide {
+  private map: GuideMap | null = null;
+  private mapAddress = '';
+  private loading: Promise<GuideMap> | null = null;
+  private loadingAddress = '';
+  private readonly converted = new Map<string, Programme[]>();
+
+  constructor(private readonly options: XmltvGuideOptions) {}
+
+  private now(): number {
+    return this.options.now?.() ?? Date.now();
+  }
+
+  private address(): string {
+    return (this.options.address ?? (() => guideAddress(this.options.store)))();
+  }
+
+  /** Whether a map for the current address is held (a load has finished). */
+  get loaded(): boolean {
+    return this.map !== null && this.mapAddress === this.address();
+  }
+
+  /** The guide map of the active playlist (`loadXmltv`); never rejects. */
+  load(): Promise<GuideMap> {
+    const address = this.address();
+    if (address === '') return Promise.resolve({});
+    if (this.map && this.mapAddress === address) return Promise.resolve(this.map);
+    if (this.loading && this.loadingAddress === address) return this.loading;
+    this.loadingAddress = address;
+    this.loading = this.fetch(address).then((map) => {
+      if (this.loadingAddress === address) {
+        this.hold(address, map);
+        this.loading = null;
+      }
+      return map;
+    });
+    return this.loading;
+  }
+
+  private hold(address: string, map: GuideMap): void {
+    this.map = map;
+    this.mapAddress = address;
+    this.converted.clear();
+  }
+
+  private async fetch(address: string): Promise<GuideMap> {
+    const stored = this.storedMap(address);
+    if (stored) return stored;
+    if (!this.options.host.hasHost()) return {};
+    let text: string;
+    try {
+      text = await this.options.host.invoke('fetch_epg', { url: address, ...guideWindow(this.now()) });
+    } catch {
+      return {};
+    }
+    const map = parseGuideMap(text);
+    this.store(address, text, map);
+    return map;
+  }
+
+  private storedMap(address: string): GuideMap | null {
+    const stored = this.options.store.getJson<{ url?: unknown; t?: unknown; map?: unknown } | null>(
+      STORED_GUIDE_KEY,
+      null,
+    );
+    if (!stored || typeof stored !== 'object' || stored.url !== address || typeof stored.t !== 'number') return null;
+    const age = this.now() - stored.t;
+    if (age < 0 || age >= STORED_GUIDE_LIFETIME_MS) return null;
+    const map = stored.map;
+    return typeof map === 'object' && map !== null && !Array.isArray(map) ? (map as GuideMap) : null;
+  }
+
+  /**
+   * Stores the map as the host's text, without serialising it again. A store too small for it
+   * refuses the write and keeps every other key; the older copy goes first, being stale anyway.
+   */
+  private store(address: string, text: string, map: GuideMap): void {
+    if (Object.keys(map).length === 0 && text.trim() !== '{}') return;
+    this.options.store.remove(STORED_GUIDE_KEY);
+    this.options.store.set(
+      STORED_GUIDE_KEY,
+      `{"url":${JSON.stringify(address)},"t":${Math.floor(this.now())},"map":${text.trim()}}`,
+    );
+  }
+
+  /** Drops the held and stored guide (a new guide address, or a forced reload). */
+  forget(): void {
+    this.map = null;
+    this.mapAddress = '';
+    this.loading = null;
+    this.loadingAddress = '';
+    this.converted.clear();
+    this.options.store.remove(STORED_GUIDE_KEY);
+  }
+
+  /** The channel's programmes in the held guide (`xmltvFind`), or null when it has none. */
+  find(channel: CatalogueItem): Programme[] | null {
+    if (!this.map) return null;
+    const id = typeof channel.epg_channel_id === 'string' ? channel.epg_channel_id.trim().toLowerCase() : '';
+    if (id === '' || !Object.hasOwn(this.map, id)) return null;
+    const held = this.converted.get(id);
+    if (held) return held;
+    const records = this.map[id];
+    if (!Array.isArray(records) || records.length === 0) return null;
+    const programmes: Programme[] = [];
+    for (const record of records as GuideRecord[]) {
+      if (typeof record !== 'object' || record === null) continue;
+      const start = Number(record.s);
+      const stop = Number(record.e);
+      if (!Number.isFinite(start) || !Number.isFinite(stop)) continue;
+      programmes.push({
+        start_ts: start * 1000,
+        stop_ts: stop * 1000,
+        title: typeof record.t === 'string' ? record.t : '',
+        desc: typeof record.d === 'string' ? record.d : '',
+      });
+    }
+    if (programmes.length === 0) return null;
+    this.converted.set(id, programmes);
+    return programmes;
+  }
+}

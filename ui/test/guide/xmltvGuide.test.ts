@@ -1,0 +1,69 @@
+import { describe, expect, it, vi } from 'vitest';
+import { ChannelProgrammes } from '../../src/guide/channelProgrammes';
+import { XmltvGuide, guideWindow } from '../../src/guide/xmltvGuide';
+import { FakeHost, memoryStore } from '../player/support';
+
+const NOW = 1_700_000_000_500;
+const MAP = { 'news.uk': [{ s: 1_700_000_000, e: 1_700_001_800, t: 'Morning <b>News</b>' }], 'constructor.x': 'junk' };
+
+function guide(answer: unknown, capacity = Infinity, entries: Record<string, string> = {}) {
+  const host = new FakeHost();
+  host.answer('fetch_epg', answer);
+  const { store, backend } = memoryStore(entries, capacity);
+  const xmltv = new XmltvGuide({ store, host: host.port(), address: () => 'http://p/xmltv.php', now: () => NOW });
+  return { xmltv, host, store, backend };
+}
+
+describe('XMLTV guide', () => {
+  it('asks for whole seconds, finds ids by case and blanks, and stores the map for an hour', async () => {
+    const { xmltv, host, store } = guide(JSON.stringify(MAP));
+    await xmltv.load();
+    expect(host.calls[0]!.args).toEqual({ url: 'http://p/xmltv.php', fromTs: 1_699_996_400, toTs: 1_700_021_600 });
+    expect(Number.isInteger(guideWindow(NOW + 0.7).fromTs)).toBe(true);
+    expect(xmltv.find({ epg_channel_id: '  News.UK ' })?.[0]?.title).toBe('Morning <b>News</b>');
+    expect(xmltv.find({ epg_channel_id: 'constructor' })).toBeNull();
+    expect(xmltv.find({ epg_channel_id: 'constructor.x' })).toBeNull();
+    const again = new XmltvGuide({
+      store,
+      host: new FakeHost().port(),
+      address: () => 'http://p/xmltv.php',
+      now: () => NOW + 3_599_000,
+    });
+    await again.load();
+    expect(again.find({ epg_channel_id: 'news.uk' })).toHaveLength(1);
+  });
+
+  it('survives a map that does not parse, a failing host and a store too small, keeping other keys', async () => {
+    expect(await guide('<html>not json').xmltv.load()).toEqual({});
+    const failing = guide(null);
+    failing.host.fail('fetch_epg', 'HTTP 404');
+    expect(await failing.xmltv.load()).toEqual({});
+    expect(failing.store.get('epg_xmltv')).toBeNull();
+    const small = guide(JSON.stringify(MAP), 150, { iptv_history: '[1,2]', iptv_favs: '{}' });
+    const map = await small.xmltv.load();
+    expect(Object.keys(map)).toContain('news.uk');
+    expect(small.store.get('epg_xmltv')).toBeNull();
+    expect([small.store.get('iptv_history'), small.store.get('iptv_favs')]).toEqual(['[1,2]', '{}']);
+  });
+});
+
+describe('a channel’s programmes', () => {
+  it('prefers the XMLTV guide, falls back to the provider table and caches failures as empty', async () => {
+    const { xmltv } = guide(JSON.stringify(MAP));
+    await xmltv.load();
+    const client = {
+      simpleDataTable: vi.fn(async () => ({ epg_listings: [{ start_timestamp: 10, stop_timestamp: 20, title: 'T' }] })),
+    };
+    const programmes = new ChannelProgrammes(xmltv, client, async () => 0);
+    expect((await programmes.programmes({ stream_id: 1, epg_channel_id: 'NEWS.UK' }))[0]!.title).toBe(
+      'Morning <b>News</b>',
+    );
+    expect(await programmes.programmes({ stream_id: 'm3u_3' })).toEqual([]);
+    expect((await programmes.programmes({ stream_id: 2 }))[0]!.start_ts).toBe(10_000);
+    client.simpleDataTable.mockRejectedValueOnce(new Error('down'));
+    expect(await programmes.programmes({ stream_id: 3 })).toEqual([]);
+    programmes.force({ stream_id: 1, epg_channel_id: 'news.uk' });
+    await programmes.programmes({ stream_id: 1, epg_channel_id: 'news.uk' });
+    expect(client.simpleDataTable).toHaveBeenLastCalledWith('1', 'forceRefresh');
+  });
+});
