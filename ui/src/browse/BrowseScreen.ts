@@ -202,6 +202,8 @@ export class BrowseScreen {
     if (this.isM3U) {
       try {
         const playlist = await ensureM3U();
+        // The header may name a guide: the guide's tools show once the playlist is read.
+        this.tools.update();
         const counts = new Map<string, number>();
         for (const [id, items] of Object.entries(playlist.items)) counts.set(id, items.length);
         this.counts.set(section, counts);

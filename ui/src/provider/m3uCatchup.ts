@@ -47,15 +47,15 @@ const MAX_CATCHUP_DAYS = 365;
 /** Longest `catchup-source` template read. */
 export const MAX_CATCHUP_SOURCE_LENGTH = 4096;
 
-const TYPE_NAMES: Readonly<Record<string, CatchupType>> = {
-  default: 'default',
-  append: 'append',
-  shift: 'shift',
-  flussonic: 'flussonic',
-  'flussonic-hls': 'flussonic',
-  'flussonic-ts': 'flussonic',
-  fs: 'flussonic',
-};
+const TYPE_NAMES: ReadonlyMap<string, CatchupType> = new Map([
+  ['default', 'default'],
+  ['append', 'append'],
+  ['shift', 'shift'],
+  ['flussonic', 'flussonic'],
+  ['flussonic-hls', 'flussonic'],
+  ['flussonic-ts', 'flussonic'],
+  ['fs', 'flussonic'],
+]);
 
 const WEB_ADDRESS = /^https?:\/\//i;
 // `{name}`, `{name:argument}` and the same after "$".
@@ -75,7 +75,7 @@ export function readCatchup(attributes: CatchupAttributes, liveUrl: string): M3U
   if (source.length > MAX_CATCHUP_SOURCE_LENGTH) return null;
   const named = (attributes.catchup || attributes.catchupType).trim().toLowerCase();
   let type: CatchupType | undefined;
-  if (named !== '') type = TYPE_NAMES[named];
+  if (named !== '') type = TYPE_NAMES.get(named);
   else if (source !== '') type = 'default';
   else if (attributes.timeshift.trim() !== '') type = 'shift';
   if (type === undefined) return null;
@@ -224,4 +224,17 @@ function isSoundAddress(address: string): boolean {
     if (code <= 32 || code === 127) return false;
   }
   return true;
+}
+
+/** The catch-up an M3U item carries (as the reader stored it), or null when it has none. */
+export function catchupOfItem(item: {
+  catchup_type?: unknown;
+  catchup_source?: unknown;
+  tv_archive_duration?: unknown;
+}): M3UCatchup | null {
+  const type = typeof item.catchup_type === 'string' ? TYPE_NAMES.get(item.catchup_type) : undefined;
+  if (type === undefined) return null;
+  const source = typeof item.catchup_source === 'string' ? item.catchup_source : '';
+  if (source.length > MAX_CATCHUP_SOURCE_LENGTH) return null;
+  return { type, source, days: archiveDays(String(item.tv_archive_duration ?? '')) };
 }

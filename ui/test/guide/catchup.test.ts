@@ -24,7 +24,7 @@ function module(
   const { store, backend } = memoryStore();
   const client = {
     handshake: vi.fn(async () => ({ server_info: { timestamp_now: nowSec, time_now: wall(nowSec) } })),
-    simpleDataTable: vi.fn(async () => ({ epg_listings: rows })),
+    simpleDataTable: vi.fn(async () => ({ epg_listings: rows as Record<string, unknown>[] })),
   };
   const probeFetch = vi.fn(probe);
   const catchup = new CatchupModule({
