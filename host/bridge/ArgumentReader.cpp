@@ -27,6 +27,8 @@ bool matches(const QJsonValue& value, ArgumentType type) {
              value.toDouble() <= std::numeric_limits<std::int32_t>::max();
     case ArgumentType::Bool:
       return value.isBool();
+    case ArgumentType::Object:
+      return value.isObject();
   }
   return false;
 }
@@ -43,6 +45,8 @@ const char* describe(ArgumentType type) {
       return "a 32-bit integer";
     case ArgumentType::Bool:
       return "true or false";
+    case ArgumentType::Object:
+      return "an object";
   }
   return "?";
 }

@@ -16,6 +16,7 @@ ArgumentType parseType(const QString& text) {
   if (text == "integer") return ArgumentType::Integer;
   if (text == "int32") return ArgumentType::Integer32;
   if (text == "bool") return ArgumentType::Bool;
+  if (text == "object") return ArgumentType::Object;
   throw std::runtime_error("protocol: unknown argument type " + text.toStdString());
 }
 

@@ -8,7 +8,8 @@
 
 namespace tavio::bridge {
 
-enum class ArgumentType { String, Number, Integer, Integer32, Bool };
+// An Object argument is any JSON object; the handler checks its fields.
+enum class ArgumentType { String, Number, Integer, Integer32, Bool, Object };
 
 struct ArgumentDeclaration {
   QString name;

@@ -5,6 +5,7 @@
 #include "bridge/CommandDispatcher.h"
 #include "media/MpvState.h"
 #include "media/StreamAddressPolicy.h"
+#include "media/StreamOptions.h"
 
 namespace tavio::media {
 
@@ -16,8 +17,11 @@ void registerMpvCommands(bridge::CommandDispatcher& dispatcher, std::shared_ptr<
       return CommandResult::failure(*refusal);
     }
     const QJsonValue startAt = args.value("startAt");
+    const StreamOptionsReading options = StreamOptions::read(args.value("options").toObject());
+    if (!options.error.isEmpty()) return CommandResult::failure(options.error);
     return state->load(args.value("url").toString(),
-                       startAt.isDouble() ? std::optional(startAt.toDouble()) : std::nullopt);
+                       startAt.isDouble() ? std::optional(startAt.toDouble()) : std::nullopt,
+                       options.options);
   });
   dispatcher.registerHandler("mpv_preload", [state](const QJsonObject& args) {
     if (const auto refusal = StreamAddressPolicy::refusal(args.value("url").toString())) {
@@ -25,9 +29,12 @@ void registerMpvCommands(bridge::CommandDispatcher& dispatcher, std::shared_ptr<
     }
     const QJsonValue startAt = args.value("startAt");
     const QJsonValue volume = args.value("volume");
+    const StreamOptionsReading options = StreamOptions::read(args.value("options").toObject());
+    if (!options.error.isEmpty()) return CommandResult::failure(options.error);
     return state->preload(args.value("url").toString(),
                           startAt.isDouble() ? std::optional(startAt.toDouble()) : std::nullopt,
-                          volume.isDouble() ? std::optional(volume.toDouble()) : std::nullopt);
+                          volume.isDouble() ? std::optional(volume.toDouble()) : std::nullopt,
+                          options.options);
   });
   dispatcher.registerHandler("mpv_set", [state](const QJsonObject& args) {
     return state->set(args.value("prop").toString(), args.value("value").toString());

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "bridge/EventHub.h"
 #include "log/DiagnosticLog.h"
@@ -129,11 +130,14 @@ MpvEngine::~MpvEngine() {
   log::DiagnosticLog::write("[mpv] instance destroyed");
 }
 
-std::optional<std::string> MpvEngine::load(const std::string& url, double startAt) {
+std::optional<std::string> MpvEngine::load(const std::string& url, double startAt,
+                                           const std::vector<std::string>& fileOptions) {
   client_.setProperty("aid", "auto");
   std::vector<std::string> command = {"loadfile", url, "replace"};
   if (loadfileTakesIndex_) command.emplace_back("0");
-  command.push_back("start=" + positionText(startAt));
+  std::string options = "start=" + positionText(startAt);
+  for (const std::string& option : fileOptions) options += "," + option;
+  command.push_back(std::move(options));
   const std::optional<std::string> error = client_.runCommand(command);
   if (!error) log::DiagnosticLog::write("[mpv] loadfile start=" + DecimalText::format(startAt));
   return error;

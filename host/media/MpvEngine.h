@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "media/MpvClient.h"
 #include "media/VideoChildWidget.h"
@@ -43,8 +44,10 @@ class MpvEngine {
   MpvEngine(const MpvEngine&) = delete;
   MpvEngine& operator=(const MpvEngine&) = delete;
 
-  // GUI thread. Answers the engine command's error text on failure.
-  std::optional<std::string> load(const std::string& url, double startAt);
+  // GUI thread. `fileOptions` are per-file engine options ("name=value") for this file only.
+  // Answers the engine command's error text on failure.
+  std::optional<std::string> load(const std::string& url, double startAt,
+                                  const std::vector<std::string>& fileOptions = {});
   std::optional<std::string> seek(double position);
   // The engine's negative error number, or 0.
   int setProperty(const std::string& name, const std::string& value);

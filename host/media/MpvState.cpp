@@ -24,22 +24,24 @@ MpvState::MpvState(bridge::EventHub& events, MainWindowLocator mainWindow)
 
 MpvState::~MpvState() { stopEngine(); }
 
-bridge::CommandResult MpvState::load(const QString& url, std::optional<double> startAt) {
+bridge::CommandResult MpvState::load(const QString& url, std::optional<double> startAt,
+                                     const StreamOptions& options) {
   std::lock_guard lock(mutex_);
-  if (takePreload(url.toStdString(), startAt.value_or(0))) {
+  if (takePreload(url.toStdString(), startAt.value_or(0), options)) {
     log::DiagnosticLog::write("[mpv] preloaded stream taken over");
     return bridge::CommandResult::success();
   }
-  return startAndLoad(url, startAt, std::nullopt);
+  return startAndLoad(url, startAt, std::nullopt, options);
 }
 
 bridge::CommandResult MpvState::preload(const QString& url, std::optional<double> startAt,
-                                        std::optional<double> volumePercent) {
+                                        std::optional<double> volumePercent,
+                                        const StreamOptions& options) {
   std::lock_guard lock(mutex_);
-  bridge::CommandResult result = startAndLoad(url, startAt, volumePercent);
+  bridge::CommandResult result = startAndLoad(url, startAt, volumePercent, options);
   if (!result.ok) return result;
   const std::uint64_t generation = ++preloadGeneration_;
-  preload_ = Preload{url.toStdString(), startAt.value_or(0), generation};
+  preload_ = Preload{url.toStdString(), startAt.value_or(0), options, generation};
   QTimer::singleShot(preloadExpiry_, [weak = weak_from_this(), generation] {
     if (const auto state = weak.lock()) state->expirePreload(generation);
   });
@@ -48,7 +50,8 @@ bridge::CommandResult MpvState::preload(const QString& url, std::optional<double
 
 // Holds the lock. Any load ends a preload not yet taken over.
 bridge::CommandResult MpvState::startAndLoad(const QString& url, std::optional<double> startAt,
-                                             std::optional<double> volumePercent) {
+                                             std::optional<double> volumePercent,
+                                             const StreamOptions& options) {
   preload_.reset();
   if (!engine_) {
     MpvEngineStart started = MpvEngine::start(mainWindow_ ? mainWindow_() : nullptr, events_);
@@ -60,7 +63,8 @@ bridge::CommandResult MpvState::startAndLoad(const QString& url, std::optional<d
     engine_->setProperty("volume", DecimalText::format(std::clamp(*volumePercent, 0.0, 100.0)));
   }
   // A failed load keeps the instance: the next load reuses it.
-  if (const auto error = engine_->load(url.toStdString(), startAt.value_or(0))) {
+  if (const auto error =
+          engine_->load(url.toStdString(), startAt.value_or(0), options.engineOptions())) {
     return bridge::CommandResult::failure(QString::fromStdString(*error));
   }
   return bridge::CommandResult::success();
@@ -68,9 +72,12 @@ bridge::CommandResult MpvState::startAndLoad(const QString& url, std::optional<d
 
 // Holds the lock. The preload is taken over only while its file is still open: one that failed
 // or was replaced is loaded again, so its failure reaches the screen now listening.
-bool MpvState::takePreload(const std::string& url, double startAt) {
+bool MpvState::takePreload(const std::string& url, double startAt, const StreamOptions& options) {
   std::optional<Preload> preload = std::exchange(preload_, std::nullopt);
-  if (!preload || !engine_ || preload->url != url || preload->startAt != startAt) return false;
+  if (!preload || !engine_ || preload->url != url || preload->startAt != startAt ||
+      !(preload->options == options)) {
+    return false;
+  }
   return engine_->readProperty("idle-active") == std::optional<std::string>("no");
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bridge/CommandResult.h"
+#include "media/StreamOptions.h"
 
 namespace tavio::bridge {
 class EventHub;
@@ -42,13 +43,16 @@ class MpvState : public std::enable_shared_from_this<MpvState> {
   // Starts the engine instance if none is live, then loads `url` at `startAt` seconds. A load of
   // the address and start a preload began, while that file is still open, takes the preload over
   // instead of loading it again.
-  bridge::CommandResult load(const QString& url, std::optional<double> startAt);
+  // `options` apply to this file only (see StreamOptions).
+  bridge::CommandResult load(const QString& url, std::optional<double> startAt,
+                             const StreamOptions& options = {});
   // The screen that asks for a play starts the engine before it hands over to the player page, so
   // the engine opens the stream while that page loads. `volumePercent` (0 to 100) is applied
   // before the load, so a muted viewer hears nothing meanwhile. A preload nobody takes over
   // within `kPreloadExpiry` ends with the instance, so no stream plays on unseen.
   bridge::CommandResult preload(const QString& url, std::optional<double> startAt,
-                                std::optional<double> volumePercent);
+                                std::optional<double> volumePercent,
+                                const StreamOptions& options = {});
   bridge::CommandResult set(const QString& property, const QString& value);
   bridge::CommandResult seek(double position);
   // [] with no engine instance.
@@ -80,13 +84,15 @@ class MpvState : public std::enable_shared_from_this<MpvState> {
   std::unique_ptr<MpvEngine> engine_;
 
   bridge::CommandResult startAndLoad(const QString& url, std::optional<double> startAt,
-                                     std::optional<double> volumePercent);
-  bool takePreload(const std::string& url, double startAt);
+                                     std::optional<double> volumePercent,
+                                     const StreamOptions& options);
+  bool takePreload(const std::string& url, double startAt, const StreamOptions& options);
   void expirePreload(std::uint64_t generation);
 
   struct Preload {
     std::string url;
     double startAt = 0;
+    StreamOptions options;
     std::uint64_t generation = 0;
   };
   // The preload not yet taken over; cleared by any load and by teardown.

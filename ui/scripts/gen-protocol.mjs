@@ -8,6 +8,8 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const protocol = JSON.parse(readFileSync(resolve(root, 'protocol/protocol.json'), 'utf8'));
 const scalar = { string: 'string', number: 'number', integer: 'number', int32: 'number', bool: 'boolean' };
 const resultType = (text) => (text === 'bool' ? 'boolean' : text);
+// An object argument names its shape among the declared types.
+const argumentType = (arg) => (arg.type === 'object' ? (arg.shape ?? 'Record<string, unknown>') : scalar[arg.type]);
 
 const lines = ['// Generated from protocol/protocol.json by ui/scripts/gen-protocol.mjs. Do not edit.', ''];
 for (const [name, shape] of Object.entries(protocol.types)) {
@@ -16,7 +18,7 @@ for (const [name, shape] of Object.entries(protocol.types)) {
 lines.push('export interface HostCommands {');
 for (const command of protocol.commands) {
   const args = command.args
-    .map((arg) => `${arg.name}${arg.optional ? '?' : ''}: ${scalar[arg.type]}${arg.optional ? ' | null' : ''}`)
+    .map((arg) => `${arg.name}${arg.optional ? '?' : ''}: ${argumentType(arg)}${arg.optional ? ' | null' : ''}`)
     .join('; ');
   const argsType = args ? `{ ${args} }` : 'Record<string, never>';
   lines.push(`  ${command.name}: { args: ${argsType}; result: ${resultType(command.result)} };`);

@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "EventRecorder.h"
 #include "GuiTestEnvironment.h"
@@ -323,6 +326,61 @@ TEST_F(MpvEngineTest, PreloadNobodyTakesOverEndsWithTheInstance) {
   ASSERT_TRUE(load(MediaFixtures::blueClip()).ok);
   testsupport::pump(600ms);
   EXPECT_TRUE(state_->isRunning());
+}
+
+TEST_F(MpvEngineTest, StreamOptionsGoWithTheirFileOnly) {
+  testsupport::LocalHttpServer server;
+  std::mutex mutex;
+  std::vector<std::map<std::string, std::string>> seen;
+  server.route("/guarded.ts", [&](const testsupport::HttpRequest& request) {
+    std::lock_guard lock(mutex);
+    seen.push_back(request.headers);
+    testsupport::HttpResponse response;
+    response.status = 403;
+    return response;
+  });
+  const auto requests = [&] {
+    std::lock_guard lock(mutex);
+    return seen;
+  };
+  const QString url = QString::fromStdString(server.url("/guarded.ts"));
+  const QJsonObject options{{"userAgent", "Agent/1.0 (X11, like Gecko)"},
+                            {"referrer", "http://site.example/page?a=1,b=2"},
+                            {"headers", QJsonObject{{"X-Token", "t,1"}}}};
+  ASSERT_TRUE(run("mpv_load", {{"url", url}, {"options", options}}).ok);
+  ASSERT_TRUE(waitUntil([&] { return !requests().empty(); }));
+  const auto first = requests().front();
+  EXPECT_EQ(first.at("user-agent"), "Agent/1.0 (X11, like Gecko)");
+  EXPECT_EQ(first.at("referer"), "http://site.example/page?a=1,b=2");
+  EXPECT_EQ(first.at("x-token"), "t,1");
+
+  // The next file without options goes out with the engine's own defaults.
+  ASSERT_TRUE(waitUntil([this] { return events_.count("mpv-error") == 1; }));
+  const std::size_t before = requests().size();
+  ASSERT_TRUE(run("mpv_load", {{"url", url}}).ok);
+  ASSERT_TRUE(waitUntil([&] { return requests().size() > before; }));
+  const auto second = requests().back();
+  EXPECT_NE(second.at("user-agent"), "Agent/1.0 (X11, like Gecko)");
+  EXPECT_EQ(second.count("referer"), 0u);
+  EXPECT_EQ(second.count("x-token"), 0u);
+
+  // Refused options load nothing.
+  EXPECT_EQ(run("mpv_load", {{"url", url}, {"options", QJsonObject{{"script", "x.lua"}}}}).error,
+            "bad name");
+  EXPECT_EQ(run("mpv_preload", {{"url", url}, {"options", QJsonObject{{"userAgent", "a\r\nB: c"}}}})
+                .error,
+            "bad value");
+}
+
+TEST_F(MpvEngineTest, PreloadWithOtherOptionsIsNotTakenOver) {
+  const QString clip = QString::fromStdString(MediaFixtures::blueClip());
+  LogTail log;
+  ASSERT_TRUE(run("mpv_preload", {{"url", clip}, {"options", QJsonObject{{"userAgent", "A"}}}}).ok);
+  ASSERT_TRUE(
+      waitUntil([this] { return state_->videoChild() && state_->videoChild()->isRevealed(); }));
+  ASSERT_TRUE(run("mpv_load", {{"url", clip}, {"options", QJsonObject{{"userAgent", "B"}}}}).ok);
+  EXPECT_EQ(log.count("[mpv] preloaded stream taken over"), 0);
+  EXPECT_EQ(log.count("[mpv] loadfile start=0"), 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ import { Guide } from './guide.mjs';
 import { redact, requestOrigin, safeDecode, send, sendFile, sendJson, sendRanged } from './http.mjs';
 import { channelLogo, picture } from './images.mjs';
 import { SEGMENT_SECONDS, prepareMedia } from './media.mjs';
+import { routeWorld } from './worldPlaylist.mjs';
 import { Zone } from './zone.mjs';
 
 const LOOPBACK = '127.0.0.1';
@@ -105,6 +106,14 @@ export async function startDemoProvider(options = {}) {
       item.epg_channel_id = `Channel${String(index).padStart(4, '0')}.xx`;
     });
   }
+  const world = {
+    catalogue,
+    feed,
+    guide,
+    behaviour,
+    clock: settings.clock,
+    credentials: { user: settings.user, pass: settings.pass },
+  };
   const serialised = new Map();
   let serialisedBytes = 0;
   const guideCache = new Map();
@@ -425,6 +434,7 @@ export async function startDemoProvider(options = {}) {
     if (request.method !== 'GET' && request.method !== 'HEAD') return send(response, 405, 'Method Not Allowed');
     if (behaviour.delayMs > 0) await sleep(behaviour.delayMs);
     const origin = requestOrigin(request, fallbackOrigin);
+    if (await routeWorld(world, request, response, url, origin)) return;
     const parts = url.pathname.split('/').slice(1);
     switch (parts[0]) {
       case 'player_api.php':

@@ -14,6 +14,7 @@ import { addHist, deleteHistoryCard, historyView, readHistory, type HistoryFilte
 import { lastIncompleteEp, lastWatchedEp } from '../library/progress';
 import { isDirectAddress, ownPlayableAddress, storedCredentials } from '../provider/addresses';
 import { CatalogueLoader } from '../provider/catalogue';
+import { MAX_M3U_ENTRIES } from '../provider/m3u';
 import { ensureM3U, forgetM3U, m3uUnavailable } from '../provider/m3uSource';
 import { regionTokens, sortCatalogue } from '../provider/sorting';
 import { idText, type CatalogueItem, type CatalogueSection, type CategoryRecord } from '../provider/types';
@@ -39,6 +40,7 @@ import { isProviderSection, sectionInfo, type SectionName } from './sections';
 const FIRST_CATEGORY = '\u0000first';
 const PREFETCH_DELAY_MS = 500;
 const LOAD_FAILED = '⚠️ Could not load — check your connection or provider.';
+const PLAYLIST_CUT = `This playlist lists more than ${MAX_M3U_ENTRIES.toLocaleString('en')} channels; only the first ${MAX_M3U_ENTRIES.toLocaleString('en')} are shown.`;
 
 export type SourceType = 'xtream' | 'm3u';
 
@@ -203,6 +205,8 @@ export class BrowseScreen {
     if (this.isM3U) {
       try {
         const playlist = await ensureM3U();
+        // The header may name a guide: the guide's tools show once the playlist is read.
+        this.tools.update();
         const counts = new Map<string, number>();
         for (const [id, items] of Object.entries(playlist.items)) counts.set(id, items.length);
         this.counts.set(section, counts);
@@ -243,10 +247,12 @@ export class BrowseScreen {
   /** Loads and shows one category's items (ALL_CATEGORIES: the whole section). */
   private async loadItems(section: CatalogueSection, categoryId: string, generation: number): Promise<void> {
     let items: CatalogueItem[];
+    let cut = false;
     if (this.isM3U) {
       try {
         const playlist = await ensureM3U();
         items = categoryId === ALL_CATEGORIES ? playlist.all : (playlist.items[categoryId] ?? []);
+        cut = playlist.truncated;
       } catch {
         items = [];
       }
@@ -274,6 +280,7 @@ export class BrowseScreen {
       this.categories.setCounts(counts);
     }
     this.showLoading(false);
+    if (cut) this.showMessage(PLAYLIST_CUT);
     this.openList = items;
     this.render(items);
   }

@@ -8,6 +8,7 @@ import {
   ownPlayableAddress,
   storedCredentials,
 } from '../provider/addresses';
+import { readStreamOptions, type StreamOptions } from '../provider/streamOptions';
 import { idText, type CatalogueItem, type EpisodeRecord, type ProviderCredentials } from '../provider/types';
 import { settings, type KeyValueStore } from '../store/store';
 import { firstText } from '../library/favourites';
@@ -28,6 +29,8 @@ export function hasArchive(item: CatalogueItem): boolean {
 
 interface CommonKeys {
   url: string;
+  /** Request headers the stream needs; only items with their own address have them. */
+  options?: StreamOptions | null;
   name: string;
   thumb: string;
   streamId: string;
@@ -48,6 +51,8 @@ function writeCommon(keys: CommonKeys, store: KeyValueStore): void {
   store.set('stream_series_id', keys.seriesId);
   store.set('stream_archive', keys.archive ? '1' : '0');
   store.set('stream_dvr', keys.dvr ? '1' : '0');
+  if (keys.options) store.set('stream_options', JSON.stringify(keys.options));
+  else store.remove('stream_options');
 }
 
 /**
@@ -60,6 +65,7 @@ export function writeDirectRequest(item: CatalogueItem, store: KeyValueStore = s
   writeCommon(
     {
       url,
+      options: readStreamOptions(item.stream_options),
       name: firstText(item.name, item.title),
       thumb: firstText(item.stream_icon, item.logo),
       streamId: idText(item.stream_id),

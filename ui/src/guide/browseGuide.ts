@@ -15,10 +15,11 @@ import { settings } from '../store/store';
 import { CatchupModule } from './catchup';
 import { ChannelProgrammes, hasProviderTable } from './channelProgrammes';
 import { GUIDE_PAGE_SIZE, GuideView } from './GuideView';
+import './m3uArchive';
 import { playCatchup } from './playCatchup';
 import type { Programme } from './programmes';
 import { ServerOffset } from './serverOffset';
-import { XmltvGuide } from './xmltvGuide';
+import { guideAddress, XmltvGuide } from './xmltvGuide';
 
 export const VIEW_KEY = 'iptv_view';
 const DONE_MARK_MS = 1_400;
@@ -65,7 +66,7 @@ export class BrowseGuide implements ListView {
   }
 
   get viewName(): GuideViewName {
-    return !this.screen.isM3U && settings.get(VIEW_KEY) === 'table' ? 'table' : 'grid';
+    return !withoutGuide(this.screen) && settings.get(VIEW_KEY) === 'table' ? 'table' : 'grid';
   }
 
   claims(screen: BrowseScreen): boolean {
@@ -102,7 +103,7 @@ export class BrowseGuide implements ListView {
   }
 
   private searchShown(): void {
-    if (this.viewName !== 'grid' || this.screen.isM3U) return;
+    if (this.viewName !== 'grid' || withoutGuide(this.screen)) return;
     this.viewBeforeSearch ??= 'grid';
     settings.set(VIEW_KEY, 'table');
     this.screen.tools.update();
@@ -153,6 +154,11 @@ export class BrowseGuide implements ListView {
   }
 }
 
+/** An M3U playlist has a guide only when its record or its header names one. */
+function withoutGuide(screen: BrowseScreen): boolean {
+  return screen.isM3U && guideAddress(settings) === '';
+}
+
 const guides = new WeakMap<BrowseScreen, BrowseGuide>();
 
 /** The guide of a screen, made on first use. */
@@ -182,7 +188,7 @@ registerTool({
     return toggle;
   },
   update: (screen, toggle) => {
-    toggle.hidden = screen.section !== 'live' || screen.isM3U;
+    toggle.hidden = screen.section !== 'live' || withoutGuide(screen);
     const current = guideOf(screen).viewName;
     for (const button of toggle.querySelectorAll<HTMLElement>('.view-button'))
       button.classList.toggle('active', button.dataset.view === current);

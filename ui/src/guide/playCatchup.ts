@@ -1,5 +1,8 @@
 // Starting a past programme from the browse screen's guide: the stretch within the rewind
 // ceiling, the address in the provider's form, and the play request. Page thread only.
+import { ownPlayableAddress } from '../provider/addresses';
+import { catchupOfItem } from '../provider/m3uCatchup';
+import { readStreamOptions } from '../provider/streamOptions';
 import { idText, type CatalogueItem } from '../provider/types';
 import type { KeyValueStore } from '../store/store';
 import { hasArchive, retentionDays, rewindCeilingMinutes, type CatchupModule } from './catchup';
@@ -29,10 +32,14 @@ export function catchupStretch(programme: Programme, retention: number, nowMs: n
   return { startSec: start, stopSec: end, minutes: Math.max(1, Math.ceil((end - start) / 60)) };
 }
 
-/** Whether a channel's past programme can be played from its archive. */
+/**
+ * Whether a channel's past programme can be played from its archive: a provider channel with an
+ * archive, or an M3U channel whose entry says how its archive is addressed.
+ */
 export function canPlayCatchup(channel: CatalogueItem): boolean {
   const id = idText(channel.stream_id);
-  return hasArchive(channel) && id !== '' && !id.startsWith('m3u_');
+  if (!hasArchive(channel) || id === '') return false;
+  return !id.startsWith('m3u_') || (catchupOfItem(channel) !== null && ownPlayableAddress(channel) !== null);
 }
 
 export interface PlayCatchupSteps {
@@ -71,7 +78,11 @@ export async function playCatchup(
   store.set('stream_section', 'catchup');
   store.set('stream_series_id', '');
   store.set('stream_dur', String(stretch.stopSec - stretch.startSec));
-  store.set('ts_live_url', steps.catchup.liveUrl(streamId));
+  // A playlist channel goes back to its own address, with the request headers it needs.
+  store.set('ts_live_url', ownPlayableAddress(channel) ?? steps.catchup.liveUrl(streamId));
+  const options = readStreamOptions(channel.stream_options);
+  if (options) store.set('stream_options', JSON.stringify(options));
+  else store.remove('stream_options');
   store.set('stream_archive', '1');
   store.set('stream_dvr', '0');
   store.set('stream_arch_dur', String(days));

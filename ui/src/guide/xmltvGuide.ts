@@ -3,7 +3,8 @@
 import type { HostPort } from '../player/hostPort';
 import { storedCredentials, xmltvAddress } from '../provider/addresses';
 import type { CatalogueItem } from '../provider/types';
-import { activePlaylist } from '../playlists/playlists';
+import { activePlaylist, isM3URecord } from '../playlists/playlists';
+import { playlistGuideUrls } from '../provider/m3uSource';
 import type { KeyValueStore } from '../store/store';
 import type { Programme } from './programmes';
 
@@ -23,11 +24,20 @@ interface GuideRecord {
   d?: unknown;
 }
 
-/** The guide address of the active playlist ("" when there is none). */
-export function guideAddress(store: KeyValueStore): string {
+/**
+ * The guide address of the active playlist ("" when there is none): the record's own, else for
+ * an M3U playlist the first address its header names, else the provider's whole-account guide.
+ */
+export function guideAddress(
+  store: KeyValueStore,
+  playlistGuides: () => readonly string[] = playlistGuideUrls,
+): string {
   const record = activePlaylist(store);
   const own = typeof record?.epgUrl === 'string' ? record.epgUrl.trim() : '';
   if (own !== '') return own;
+  if (record ? isM3URecord(record) : (store.get('iptv_url') ?? '').startsWith('m3u://')) {
+    return playlistGuides()[0] ?? '';
+  }
   const credentials = storedCredentials(store);
   if (!/^https?:\/\//i.test(credentials.base) || credentials.user === '' || credentials.pass === '') return '';
   if ((store.get('iptv_url') ?? '').startsWith('m3u://')) return '';

@@ -31,6 +31,8 @@ const LEAN_FIELDS = [
   'category_id',
   'rating',
   'rating_5based',
+  // The request headers an item's own address needs (M3U channels); the address itself is below.
+  'stream_options',
 ] as const;
 
 /**

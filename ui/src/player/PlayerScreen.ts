@@ -22,6 +22,7 @@ import {
   isEpisode,
   isLive,
   keepsProgress,
+  loadOptions,
   readPlayRequest,
   readVolume,
   startPosition,
@@ -160,7 +161,7 @@ export class PlayerScreen {
     const { host } = this.options;
     this.motion.reset();
     this.armWatchdog(START_TIMEOUT_MS);
-    host.invoke('mpv_load', { url: this.url, startAt }).then(
+    host.invoke('mpv_load', { url: this.url, startAt, ...loadOptions(this.request) }).then(
       async () => {
         if (this.gone()) return;
         if (purpose === 'reconnect') {

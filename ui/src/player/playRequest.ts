@@ -1,5 +1,6 @@
 // The play request: settings-store keys the requesting screen writes just before it opens the
 // player. The player screen and the controls overlay each read it once per page load.
+import { readStreamOptions, type StreamOptions } from '../provider/streamOptions';
 import type { KeyValueStore } from '../store/store';
 
 export interface PlayRequest {
@@ -18,6 +19,8 @@ export interface PlayRequest {
   catchupSeconds: number;
   /** The channel's live address while a catch-up programme plays. */
   liveUrl: string;
+  /** Request headers the stream needs (M3U items that name them); null for none. */
+  options: StreamOptions | null;
 }
 
 export const UNKNOWN_TITLE = 'Unknown';
@@ -37,7 +40,22 @@ export function readPlayRequest(store: KeyValueStore): PlayRequest {
     dvr: text('stream_dvr') === '1',
     catchupSeconds: Number.isFinite(duration) && duration > 0 ? duration : 0,
     liveUrl: text('ts_live_url'),
+    options: readStoredOptions(store.get('stream_options')),
   };
+}
+
+function readStoredOptions(text: string | null): StreamOptions | null {
+  if (text === null || text === '') return null;
+  try {
+    return readStreamOptions(JSON.parse(text));
+  } catch {
+    return null;
+  }
+}
+
+/** The per-play options argument of `mpv_load` / `mpv_preload`: present only when there are options. */
+export function loadOptions(request: PlayRequest): { options?: StreamOptions } {
+  return request.options === null ? {} : { options: request.options };
 }
 
 export function isLive(request: PlayRequest): boolean {

@@ -3,7 +3,7 @@
 // same address and start position takes that over instead of loading again (see mpv_preload).
 import type { KeyValueStore } from '../store/store';
 import type { HostPort } from './hostPort';
-import { engineVolume, readPlayRequest, readVolume, startPosition } from './playRequest';
+import { engineVolume, loadOptions, readPlayRequest, readVolume, startPosition } from './playRequest';
 
 /** Main window's UI thread, just before navigating to the player page. Never fails: without a
  * host, or should the host refuse, the player page loads the stream itself as before. */
@@ -16,6 +16,7 @@ export function preloadPlayback(host: Pick<HostPort, 'invoke' | 'hasHost'>, stor
       url: request.url,
       startAt: startPosition(request, store),
       volume: engineVolume(readVolume(store)),
+      ...loadOptions(request),
     })
     .catch(() => undefined);
 }

@@ -7,6 +7,12 @@
 //
 // Playlists run to a million lines, so the reader scans with indexOf and slices instead of regular
 // expressions and per-line arrays; the strings it keeps are slices of the playlist text.
+//
+// Beyond names and groups, an entry may carry what its stream needs to play: request headers
+// (attributes, `#EXTVLCOPT` lines, an `address|Header=value` suffix) and a catch-up archive
+// (see m3uCatchup.ts). These rarer parts are read off the fast path, only for entries that have them.
+import { readCatchup, type CatchupType } from './m3uCatchup';
+import { StreamOptionsBuilder, type StreamOptions } from './streamOptions';
 import type { CatalogueItem, CategoryRecord } from './types';
 
 /** An item built from a playlist entry. */
@@ -20,6 +26,13 @@ export interface M3UItem extends CatalogueItem {
   _section: 'live';
   url: string;
   stream_id: string;
+  /** Request headers the stream needs (absent when it needs none). */
+  stream_options?: StreamOptions;
+  /** Archive channels only: 1, the archive depth in days, and how archive addresses are built. */
+  tv_archive?: 1;
+  tv_archive_duration?: number;
+  catchup_type?: CatchupType;
+  catchup_source?: string;
 }
 
 export interface M3UCategory extends CategoryRecord {
@@ -32,18 +45,44 @@ export interface M3UCatalogue {
   cats: M3UCategory[];
   items: Record<string, M3UItem[]>;
   all: M3UItem[];
+  /** The playlist's own guide addresses (`x-tvg-url` / `url-tvg` of its `#EXTM3U` line), http(s) only. */
+  guideUrls: string[];
+  /** True when entries beyond MAX_M3U_ENTRIES were left out. */
+  truncated: boolean;
 }
 
 export const UNKNOWN_NAME = 'Unknown';
 export const NO_GROUP = 'Uncategorised';
 
+/**
+ * Most entries read from one playlist. The largest real playlists hold about a million; a file
+ * past this is cut here rather than running the page out of memory (100 MiB of one-character
+ * lines would otherwise make some fifty million items).
+ */
+export const MAX_M3U_ENTRIES = 2_000_000;
+/** Most guide addresses taken from a playlist's header. */
+export const MAX_GUIDE_URLS = 8;
+/** Most `#EXTVLCOPT` lines read for one entry; how much of an `#EXTM3U` line is read. */
+const MAX_PLAYER_OPTIONS = 32;
+const MAX_HEADER_LINE_READ = 65_536;
+
 const HASH = 35; // '#'
 const EQUALS = 61; // '='
 const COLON = 58; // ':'
+// Attributes read from an `#EXTINF` head, one bit each. The first four are on nearly every entry;
+// the others are rare and kept in a side array until the entry's address is known.
 const TVG_ID = 1;
 const TVG_NAME = 2;
 const TVG_LOGO = 4;
 const GROUP_TITLE = 8;
+const USER_AGENT = 16;
+const REFERRER = 32;
+const CATCHUP = 64;
+const CATCHUP_TYPE = 128;
+const CATCHUP_SOURCE = 256;
+const CATCHUP_DAYS = 512;
+const TIMESHIFT = 1024;
+const RARE_ATTRIBUTES = [USER_AGENT, REFERRER, CATCHUP, CATCHUP_TYPE, CATCHUP_SOURCE, CATCHUP_DAYS, TIMESHIFT];
 
 /** Parses playlist text. Never throws: any text gives a (possibly empty) catalogue. */
 export function parseM3U(text: string): M3UCatalogue {
@@ -52,8 +91,14 @@ export function parseM3U(text: string): M3UCatalogue {
   const all: M3UItem[] = [];
   const groups = new Map<string, { name: string; members: M3UItem[] }>();
   const scanner = new LineScanner(text);
+  const guideUrls: string[] = [];
   let current: M3UItem | null = null;
+  // The rare attributes of the current entry's `#EXTINF` line (null when it had none).
+  let currentRare: string[] | null = null;
+  // `#EXTVLCOPT` options seen since the last address: they belong to the next one.
+  let playerOptions: string[] | null = null;
   let pendingGroup = '';
+  let truncated = false;
   const streamIds = new PositionIds('m3u_');
 
   while (scanner.nextLine()) {
@@ -63,17 +108,38 @@ export function parseM3U(text: string): M3UCatalogue {
     if (text.charCodeAt(lineStart) === HASH) {
       if (scanner.lineStartsWith('#EXTINF')) {
         current = scanner.readInfoLine(pendingGroup);
+        currentRare = scanner.rare;
         pendingGroup = '';
       } else if (scanner.lineStartsWith('#EXTGRP')) {
         pendingGroup = scanner.textAfterColon();
         if (current !== null && pendingGroup !== '') current.group = pendingGroup;
+      } else if (scanner.lineStartsWith('#EXTVLCOPT')) {
+        playerOptions ??= [];
+        if (playerOptions.length < MAX_PLAYER_OPTIONS) playerOptions.push(scanner.textAfterColon());
+      } else if (scanner.lineStartsWith('#EXTM3U')) {
+        readGuideUrls(text.slice(lineStart, Math.min(lineEnd, lineStart + MAX_HEADER_LINE_READ)), guideUrls);
       }
       continue;
     }
 
+    if (all.length >= MAX_M3U_ENTRIES) {
+      truncated = true;
+      break;
+    }
     const entry: M3UItem = current ?? newEntry(UNKNOWN_NAME, '', '', NO_GROUP);
+    const pipe = scanner.pipeIn(lineStart, lineEnd);
+    if (pipe < 0) {
+      entry.url = text.slice(lineStart, lineEnd);
+    } else {
+      entry.url = scanner.trimmedSlice(lineStart, pipe);
+    }
+    if (currentRare !== null || playerOptions !== null || pipe >= 0) {
+      const suffix = pipe < 0 ? null : text.slice(pipe + 1, lineEnd);
+      addStreamNeeds(entry, currentRare, playerOptions, suffix);
+    }
     current = null;
-    entry.url = text.slice(lineStart, lineEnd);
+    currentRare = null;
+    playerOptions = null;
     entry.stream_id = streamIds.next();
     let group = groups.get(entry.group);
     if (group === undefined) {
@@ -89,7 +155,57 @@ export function parseM3U(text: string): M3UCatalogue {
     group.members.push(entry);
     all.push(entry);
   }
-  return { cats, items, all };
+  return { cats, items, all, guideUrls, truncated };
+}
+
+/**
+ * Request headers and catch-up of an entry, from the rare attributes of its `#EXTINF` line, the
+ * `#EXTVLCOPT` lines before its address and its address suffix (strongest last).
+ */
+function addStreamNeeds(
+  entry: M3UItem,
+  rare: string[] | null,
+  playerOptions: string[] | null,
+  suffix: string | null,
+): void {
+  const options = new StreamOptionsBuilder();
+  if (rare !== null) {
+    if (rare[0] !== undefined) options.setUserAgent(rare[0]);
+    if (rare[1] !== undefined) options.setReferrer(rare[1]);
+    const catchup = readCatchup(
+      {
+        catchup: rare[2] ?? '',
+        catchupType: rare[3] ?? '',
+        catchupSource: rare[4] ?? '',
+        catchupDays: rare[5] ?? '',
+        timeshift: rare[6] ?? '',
+      },
+      entry.url,
+    );
+    if (catchup !== null) {
+      entry.tv_archive = 1;
+      entry.tv_archive_duration = catchup.days;
+      entry.catchup_type = catchup.type;
+      entry.catchup_source = catchup.source;
+    }
+  }
+  if (playerOptions !== null) for (const option of playerOptions) options.readPlayerOption(option);
+  if (suffix !== null) options.readAddressSuffix(suffix);
+  const built = options.build();
+  if (built !== null) entry.stream_options = built;
+}
+
+const GUIDE_ATTRIBUTE = /(?:^|\s)(?:x-tvg-url|url-tvg)=(?:"([^"]*)"|(\S+))/gi;
+
+/** Adds the guide addresses of an `#EXTM3U` line: comma-separated, http(s) only, no repeats. */
+function readGuideUrls(line: string, into: string[]): void {
+  for (const match of line.matchAll(GUIDE_ATTRIBUTE)) {
+    for (const piece of (match[1] ?? match[2] ?? '').split(',')) {
+      const address = piece.trim();
+      if (into.length >= MAX_GUIDE_URLS) return;
+      if (/^https?:\/\/[^\s]+$/i.test(address) && !into.includes(address)) into.push(address);
+    }
+  }
 }
 
 function newEntry(name: string, logo: string, guideId: string, group: string): M3UItem {
@@ -115,9 +231,17 @@ function newEntry(name: string, logo: string, guideId: string, group: string): M
 class LineScanner {
   lineStart = 0;
   lineEnd = 0;
+  /** The rare attributes of the last `#EXTINF` line, by their place in RARE_ATTRIBUTES. */
+  rare: string[] | null = null;
   private next = 0;
+  private id = '';
+  private name = '';
+  private logo = '';
+  private group = '';
+  private seen = 0;
   private readonly commas: ForwardSearch;
   private readonly quotes: ForwardSearch;
+  private readonly pipes: ForwardSearch;
   private readonly groupNames: TextInterner;
   private readonly guideIds: TextInterner;
 
@@ -126,6 +250,7 @@ class LineScanner {
     this.guideIds = new TextInterner(text);
     this.commas = new ForwardSearch(text, ',');
     this.quotes = new ForwardSearch(text, '"');
+    this.pipes = new ForwardSearch(text, '|');
   }
 
   /** Moves to the next line and trims it; false at the end of the text. */
@@ -155,49 +280,87 @@ class LineScanner {
     return '';
   }
 
-  /** An `#EXTINF` line: attributes from the head (up to the first comma), title after it. */
+  /**
+   * An `#EXTINF` line: attributes from the head, title after it. The head ends at the first comma
+   * outside double quotes (values such as user agents hold commas); a quote that never closes
+   * counts as an ordinary character. Leaves the line's rare attributes in `rare`.
+   */
   readInfoLine(pendingGroup: string): M3UItem {
-    const text = this.text;
-    const lineStart = this.lineStart;
     const lineEnd = this.lineEnd;
-    const comma = this.commas.find(lineStart);
-    const headEnd = comma >= 0 && comma < lineEnd ? comma : lineEnd;
-    let id = '';
-    let name = '';
-    let logo = '';
-    let group = '';
-    let seen = 0;
-    // For each attribute, the value of its first `<name>="…"` (letter case ignored): exactly what
-    // a case-insensitive search for `<name>="([^"]*)"` in the head finds. Every `="` is a quote
-    // after an equals sign, so walking the quotes of the head visits them all, in order.
-    let quote = this.quotes.find(lineStart);
-    while (quote >= 0 && quote < headEnd && seen !== 15) {
-      if (text.charCodeAt(quote - 1) !== EQUALS) {
-        quote = this.quotes.find(quote + 1);
-        continue;
+    this.id = '';
+    this.name = '';
+    this.logo = '';
+    this.group = '';
+    this.rare = null;
+    this.seen = 0;
+    // For each attribute, the value of its first `<name>="…"` (letter case ignored) in the head:
+    // exactly what a case-insensitive search for `<name>="([^"]*)"` there finds. Every `="` is a
+    // quote after an equals sign, so walking the quotes of the head visits them all, in order:
+    // each opening quote with its closing one, and each closing quote that has an equals sign
+    // before it with the quote after it (a value ending in "=" followed by another quote).
+    let quote = this.quoteIn(this.lineStart, lineEnd);
+    let from = this.lineStart;
+    let closedAt = -1;
+    let headEnd: number;
+    for (;;) {
+      const comma = this.commaIn(from, lineEnd);
+      if (quote < 0) {
+        headEnd = comma >= 0 ? comma : lineEnd;
+        break;
       }
-      const close = this.quotes.find(quote + 1);
-      // No closing quote in the head means none after any later `="` either (its quote would be one).
-      if (close < 0 || close >= headEnd) break;
-      const attribute = nameBefore(text, lineStart, quote - 1);
-      if (attribute !== 0 && (seen & attribute) === 0) {
-        seen |= attribute;
-        // Variants of one channel (SD, HD, backup) share a guide id: one string for them all.
-        if (attribute === TVG_ID) id = this.guideIds.take(quote + 1, close);
-        else if (attribute === TVG_NAME) name = text.slice(quote + 1, close);
-        else if (attribute === TVG_LOGO) logo = text.slice(quote + 1, close);
-        // Many entries share a group: one string per group instead of one per entry.
-        else group = this.groupNames.take(quote + 1, close);
+      if (comma >= 0 && comma < quote) {
+        headEnd = comma;
+        break;
       }
-      // The next `="` may begin just before the closing quote (a value ending in "="), as it
-      // would for a regular expression search, so the walk goes on from that quote.
-      quote = close;
+      if (closedAt >= 0) this.attribute(closedAt, quote);
+      const close = this.quoteIn(quote + 1, lineEnd);
+      if (close < 0) {
+        headEnd = comma >= 0 ? comma : lineEnd;
+        break;
+      }
+      this.attribute(quote, close);
+      closedAt = close;
+      from = close + 1;
+      quote = this.quoteIn(from, lineEnd);
     }
+    let name = this.name;
     if (name === '' && headEnd < lineEnd) name = this.trimmedSlice(headEnd + 1, lineEnd);
-    return newEntry(name || UNKNOWN_NAME, logo, id, group || pendingGroup || NO_GROUP);
+    return newEntry(name || UNKNOWN_NAME, this.logo, this.id, this.group || pendingGroup || NO_GROUP);
   }
 
-  private trimmedSlice(start: number, end: number): string {
+  /** The value between the quotes at `open` and `close`, when an attribute name and "=" come before. */
+  private attribute(open: number, close: number): void {
+    const text = this.text;
+    if (text.charCodeAt(open - 1) !== EQUALS) return;
+    const attribute = nameBefore(text, this.lineStart, open - 1);
+    if (attribute === 0 || (this.seen & attribute) !== 0) return;
+    this.seen |= attribute;
+    // Variants of one channel (SD, HD, backup) share a guide id: one string for them all.
+    if (attribute === TVG_ID) this.id = this.guideIds.take(open + 1, close);
+    else if (attribute === TVG_NAME) this.name = text.slice(open + 1, close);
+    else if (attribute === TVG_LOGO) this.logo = text.slice(open + 1, close);
+    // Many entries share a group: one string per group instead of one per entry.
+    else if (attribute === GROUP_TITLE) this.group = this.groupNames.take(open + 1, close);
+    else (this.rare ??= [])[RARE_ATTRIBUTES.indexOf(attribute)] = text.slice(open + 1, close);
+  }
+
+  private quoteIn(from: number, lineEnd: number): number {
+    const found = this.quotes.find(from);
+    return found < lineEnd ? found : -1;
+  }
+
+  private commaIn(from: number, lineEnd: number): number {
+    const found = this.commas.find(from);
+    return found < lineEnd ? found : -1;
+  }
+
+  /** The first "|" of the line, or -1. */
+  pipeIn(from: number, lineEnd: number): number {
+    const found = this.pipes.find(from);
+    return found < lineEnd ? found : -1;
+  }
+
+  trimmedSlice(start: number, end: number): string {
     const text = this.text;
     while (start < end && isTrimmed(text.charCodeAt(start))) start++;
     while (end > start && isTrimmed(text.charCodeAt(end - 1))) end--;
@@ -316,7 +479,18 @@ function nameBefore(text: string, lineStart: number, end: number): number {
       return nameEndsAt(text, lineStart, end, 'tvg-logo') ? TVG_LOGO : 0;
     case 101: // e
       if (nameEndsAt(text, lineStart, end, 'tvg-name')) return TVG_NAME;
-      return nameEndsAt(text, lineStart, end, 'group-title') ? GROUP_TITLE : 0;
+      if (nameEndsAt(text, lineStart, end, 'group-title')) return GROUP_TITLE;
+      if (nameEndsAt(text, lineStart, end, 'catchup-type')) return CATCHUP_TYPE;
+      return nameEndsAt(text, lineStart, end, 'catchup-source') ? CATCHUP_SOURCE : 0;
+    case 116: // t
+      if (nameEndsAt(text, lineStart, end, 'user-agent')) return USER_AGENT;
+      return nameEndsAt(text, lineStart, end, 'timeshift') ? TIMESHIFT : 0;
+    case 114: // r
+      return nameEndsAt(text, lineStart, end, 'http-referrer') ? REFERRER : 0;
+    case 112: // p
+      return nameEndsAt(text, lineStart, end, 'catchup') ? CATCHUP : 0;
+    case 115: // s
+      return nameEndsAt(text, lineStart, end, 'catchup-days') ? CATCHUP_DAYS : 0;
     default:
       return 0;
   }

@@ -59,6 +59,12 @@ export async function playlistText(record: PlaylistRecord | undefined, fetchers:
 }
 
 let held: Promise<M3UCatalogue> | null = null;
+let heldGuideUrls: readonly string[] = [];
+
+/** The guide addresses the held playlist names in its header ([] before a load or without any). */
+export function playlistGuideUrls(): readonly string[] {
+  return heldGuideUrls;
+}
 
 /**
  * The parsed active playlist, fetched and parsed on first use. Concurrent callers share one load;
@@ -69,7 +75,11 @@ export function ensureM3U(
   store: KeyValueStore = settings,
 ): Promise<M3UCatalogue> {
   if (held) return held;
-  held = playlistText(activePlaylist(store), fetchers).then((text) => parseM3U(text));
+  held = playlistText(activePlaylist(store), fetchers).then((text) => {
+    const catalogue = parseM3U(text);
+    heldGuideUrls = catalogue.guideUrls;
+    return catalogue;
+  });
   // Keep the rejection observed so an unawaited failure does not surface as unhandled.
   held.catch(() => undefined);
   return held;
@@ -78,6 +88,7 @@ export function ensureM3U(
 /** Forgets the held playlist and any failure (pull to refresh, "↺ Retry"). */
 export function forgetM3U(): void {
   held = null;
+  heldGuideUrls = [];
 }
 
 /** The parts of the item area that the explanation switches off. */

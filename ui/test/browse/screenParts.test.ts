@@ -65,6 +65,18 @@ describe('play requests', () => {
     ]);
   });
 
+  it('carries the request headers of a direct item into the play request, and only of that one', () => {
+    const options = { userAgent: 'UA (X, Y)', referrer: 'http://r/', headers: { Origin: 'http://o' } };
+    expect(writeDirectRequest({ url: 'http://s/1.ts', name: 'A', stream_options: options })).toBe(true);
+    expect(JSON.parse(settings.get('stream_options') ?? 'null')).toEqual(options);
+    // Options of a favourite or history entry are read back as any stored data: unsound ones go.
+    writeDirectRequest({ url: 'http://s/1.ts', name: 'A', stream_options: { userAgent: 'a\r\nX: 1', script: 'x' } });
+    expect(settings.get('stream_options')).toBeNull();
+    writeDirectRequest({ url: 'http://s/1.ts', name: 'A', stream_options: options });
+    writeLiveRequest({ stream_id: 5, name: 'Live' }, credentials);
+    expect(settings.get('stream_options')).toBeNull();
+  });
+
   it('plays direct items only from streaming addresses', () => {
     expect(writeDirectRequest({ url: 'file:///etc/passwd', name: 'x' })).toBe(false);
     expect(settings.get('stream_url')).toBeNull();

@@ -155,6 +155,12 @@ describe('history and the recommendation signal', () => {
     expect(history[0]).toEqual({ stream_id: 1, name: 'One', num: 1, _section: 'live', _watchedAt: 3000 });
   });
 
+  it('keeps the own address of an M3U channel and the headers it needs, so it replays', () => {
+    const options = { userAgent: 'UA/1', referrer: 'http://r/' };
+    addHist({ stream_id: 'm3u_4', name: 'Four', url: 'http://s/4.ts', stream_options: options }, 'live', store, 1);
+    expect(readHistory(store)[0]).toMatchObject({ url: 'http://s/4.ts', stream_options: options });
+  });
+
   it('keeps a movie and an episode that share an id apart', () => {
     addHist({ stream_id: 5, name: 'Film' }, 'vod', store, 1);
     addHist({ stream_id: 5, series_id: 8, name: 'Episode' }, 'series', store, 2);

@@ -184,6 +184,26 @@ describe('live reconnect', () => {
     expect(host.calls.at(-1)).toEqual({ name: 'mpv_geometry', args: { x: 0, y: 0, w: 1600, h: 900 } });
   });
 
+  it('loads with the request headers of the play, also when it reconnects; unreadable ones are none', async () => {
+    const options = { userAgent: 'UA/1', referrer: 'http://r/' };
+    open({ ...LIVE, stream_options: JSON.stringify(options) });
+    await settle();
+    play(100, 3);
+    host.deliver('mpv-eof');
+    vi.advanceTimersByTime(1_500);
+    await settle();
+    const loads = host.calls.filter((call) => call.name === 'mpv_load').map((call) => call.args);
+    expect(loads).toEqual([
+      { url: LIVE.stream_url, startAt: 0, options },
+      { url: LIVE.stream_url, startAt: 0, options },
+    ]);
+
+    host.calls.length = 0;
+    open({ ...LIVE, stream_options: '{"userAgent":' });
+    await settle();
+    expect(host.calls.find((call) => call.name === 'mpv_load')!.args).toEqual({ url: LIVE.stream_url, startAt: 0 });
+  });
+
   it('gives up after six drops that time events without progress did not restore', async () => {
     await playingLive();
     for (let drop = 1; drop <= 6; drop++) {

@@ -20,6 +20,13 @@ describe('preloadPlayback', () => {
     }
   });
 
+  it('passes the request headers of the play', () => {
+    const host = new FakeHost();
+    const options = { userAgent: 'UA/1', headers: { Origin: 'http://o' } };
+    preloadPlayback(host.port(), memoryStore({ ...LIVE, stream_options: JSON.stringify(options) }).store);
+    expect(host.calls[0]!.args).toEqual({ url: LIVE.stream_url, startAt: 0, volume: 100, options });
+  });
+
   it('does nothing without a request or a host, and never fails', async () => {
     const empty = new FakeHost();
     preloadPlayback(empty.port(), memoryStore({}).store);

@@ -51,7 +51,7 @@ describe('parseM3U', () => {
     [
       'attributes after a comma-bearing value',
       lines('#EXTINF:-1 tvg-name="News, Weather" tvg-logo="l.png" group-title="G",Title', 'http://x/1'),
-      { name: 'Weather" tvg-logo="l.png" group-title="G",Title', stream_icon: '', group: 'Uncategorised' },
+      { name: 'News, Weather', stream_icon: 'l.png', group: 'G' },
     ],
     [
       'the first of a repeated attribute',
