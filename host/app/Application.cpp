@@ -16,6 +16,7 @@
 #include "log/DiagnosticLog.h"
 #include "media/MpvCommands.h"
 #include "media/MpvState.h"
+#include "net/TransferEngine.h"
 #include "update/UpdateCommands.h"
 
 namespace tavio::app {
@@ -23,7 +24,8 @@ namespace tavio::app {
 Application::Application()
     : mpvState_(std::make_shared<media::MpvState>(
           events_, [this]() -> QWidget* { return mainWindow_.get(); })),
-      captionState_(std::make_shared<captions::CaptionState>()) {
+      captionState_(std::make_shared<captions::CaptionState>()),
+      transfers_(std::make_shared<net::TransferEngine>()) {
   registerCommands();
 }
 
@@ -33,7 +35,7 @@ Application::~Application() {
 }
 
 void Application::registerCommands() {
-  registerCoreCommands(dispatcher_);
+  registerCoreCommands(dispatcher_, transfers_);
   captions::registerCaptionsCommands(dispatcher_, captionState_, events_);
   media::registerMpvCommands(dispatcher_, mpvState_);
   guide::registerGuideCommands(dispatcher_);

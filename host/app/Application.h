@@ -17,6 +17,9 @@ class CaptionState;
 namespace tavio::controls {
 class ControlsWindowController;
 }
+namespace tavio::net {
+class TransferEngine;
+}
 
 namespace tavio::app {
 
@@ -48,6 +51,8 @@ class Application : public QObject {
 
   std::shared_ptr<media::MpvState> mpvState_;
   std::shared_ptr<captions::CaptionState> captionState_;
+  // Every page transfer runs here; the handlers keep it until the dispatcher goes.
+  std::shared_ptr<net::TransferEngine> transfers_;
   bridge::EventHub events_;
   bridge::CommandDispatcher dispatcher_;
   QWebEngineProfile* profile_ = nullptr;
