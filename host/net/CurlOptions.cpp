@@ -23,7 +23,10 @@ void CurlOptions::apply(CURL* easy, const TransferSettings& settings, char* erro
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBytes));
   }
   curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr);  // bytes exactly as served
+  // As served: no Accept-Encoding sent and nothing decoded. Decode: every encoding curl knows is
+  // offered and decoded; the size cap then counts decoded bytes.
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING,
+                   settings.decoding == ContentDecoding::Decode ? "" : nullptr);
   curl_easy_setopt(easy, CURLOPT_NOBODY, settings.headersOnly ? 1L : 0L);
 }
 

@@ -29,7 +29,20 @@ struct Job {
   char errorBuffer[CURL_ERROR_SIZE] = {0};
   std::int64_t received = 0;
   bool overLimit = false;
+  bool responseTold = false;
 };
+
+// Tells the final response's head, once.
+void tellResponse(Job& job) {
+  if (job.responseTold) return;
+  job.responseTold = true;
+  if (!job.callbacks.response) return;
+  long status = 0;
+  char* contentType = nullptr;
+  curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(job.easy, CURLINFO_CONTENT_TYPE, &contentType);
+  job.callbacks.response(static_cast<int>(status), contentType ? contentType : "");
+}
 
 // The server a transfer counts against: scheme, host and port of its first address.
 std::string serverOf(const std::string& url) {
@@ -62,6 +75,7 @@ std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void*
     job->overLimit = true;
     return 0;
   }
+  tellResponse(*job);
   if (!job->callbacks.body) {
     job->received += static_cast<std::int64_t>(bytes);
     return bytes;
@@ -262,6 +276,8 @@ class TransferEngine::Loop {
         text = "Maximum file size exceeded";
       } else if (code != CURLE_OK) {
         text = job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(code);
+      } else {
+        tellResponse(*job);
       }
       release(*job);
       job->callbacks.done(result, text);

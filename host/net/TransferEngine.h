@@ -16,6 +16,9 @@ enum class BodyVerdict { Continue, Pause, Abort };
 // The callbacks of one transfer. All run on the engine's I/O thread: they must be quick and
 // never block, or every other transfer waits.
 struct TransferCallbacks {
+  // The final response's status and content type, once: before its first body byte, or at a
+  // successful end without a body. Optional.
+  std::function<void(int status, const std::string& contentType)> response;
   // Each raw response header line (all responses of a redirect chain). Optional.
   std::function<void(std::string_view line)> header;
   // Body bytes as they arrive. Pause stops reading (the bytes are offered again after

@@ -175,7 +175,8 @@ export class SignInScreen {
     try {
       let text: string;
       try {
-        text = await fetchPlaylistText(address, this.environment.playlistFetchers);
+        // The host keeps what it fetched for the browse screen that follows: one download.
+        text = await fetchPlaylistText(address, this.environment.playlistFetchers, 'keep');
       } catch {
         return this.say(MESSAGES.linkFailed);
       }

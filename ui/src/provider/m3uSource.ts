@@ -1,10 +1,19 @@
 // Where the active M3U playlist comes from and what a screen shows for sections a playlist cannot
 // fill. The parsed playlist is held for the life of the page; it is never stored (too large).
-import { hasHost, invoke } from '../host/HostClient';
+import { hasHost } from '../host/HostClient';
+import { providerFetch } from '../host/providerFetch';
 import { activePlaylist, type PlaylistRecord } from '../playlists/playlists';
 import { settings, type KeyValueStore } from '../store/store';
 import { parseM3U, type M3UCatalogue } from './m3u';
 import type { FetchFunction } from './xtream';
+
+/** The largest playlist read, on either path: the host's cap for a fetched document (100 MiB). */
+export const PLAYLIST_MAX_BYTES = 104_857_600;
+/** The failure text of a playlist past that cap, as the host words it. */
+export const PLAYLIST_TOO_LARGE = 'Fetch failed (curl exit 63)';
+
+/** Whether the host keeps the fetched playlist for the screen that follows, or answers from that copy. */
+export type HostCopy = 'keep' | 'reuse';
 
 /** How playlist text is fetched; replaceable in tests. */
 export interface PlaylistFetchers {
@@ -12,14 +21,15 @@ export interface PlaylistFetchers {
   fetch: FetchFunction;
   /** Whether the native host is there to fetch on the page's behalf. */
   hostAvailable: () => boolean;
-  /** The host's `fetch_text`. */
-  fetchThroughHost: (url: string) => Promise<string>;
+  /** The host's request (its reply streamed into the page). */
+  fetchThroughHost: (url: string, copy?: HostCopy) => Promise<Response>;
 }
 
 export const defaultFetchers: PlaylistFetchers = {
   fetch: (input, init) => fetch(input, init),
   hostAvailable: () => hasHost(),
-  fetchThroughHost: (url) => invoke('fetch_text', { url }),
+  fetchThroughHost: (url, copy) =>
+    providerFetch(url, { cache: 'no-store' }, copy ? { hostCopy: copy } : { route: 'host' }),
 };
 
 export class PlaylistUnavailableError extends Error {
@@ -29,36 +39,94 @@ export class PlaylistUnavailableError extends Error {
   }
 }
 
-/**
- * Playlist text from a link: the page's own request first (a status outside 200–299 counts as a
- * failure), then the host's `fetch_text`, which reaches servers that refuse the page's
- * cross-origin read. Rejects with PlaylistUnavailableError when both fail.
- */
-export async function fetchPlaylistText(url: string, fetchers: PlaylistFetchers = defaultFetchers): Promise<string> {
-  try {
-    const response = await fetchers.fetch(url, { cache: 'no-store' });
-    if (response.status >= 200 && response.status <= 299) return await response.text();
-  } catch {
-    // fall through to the host
+/** The body as UTF-8 text, refused past maxBytes without reading further. */
+export async function readPlaylistBody(response: Response, maxBytes = PLAYLIST_MAX_BYTES): Promise<string> {
+  const announced = Number(response.headers.get('content-length') ?? '');
+  if (announced > maxBytes) {
+    await response.body?.cancel();
+    throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
   }
-  if (!fetchers.hostAvailable()) throw new PlaylistUnavailableError('The playlist could not be fetched.');
+  if (!response.body) return '';
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  const parts: string[] = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    total += value.byteLength;
+    if (total > maxBytes) {
+      await reader.cancel();
+      throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
+    }
+    parts.push(decoder.decode(value, { stream: true }));
+  }
+  parts.push(decoder.decode());
+  return parts.join('');
+}
+
+async function throughHost(
+  url: string,
+  fetchers: PlaylistFetchers,
+  copy: HostCopy | undefined,
+  maxBytes: number,
+): Promise<string> {
   try {
-    return await fetchers.fetchThroughHost(url);
+    const response = await fetchers.fetchThroughHost(url, copy);
+    if (response.status < 200 || response.status > 299) {
+      await response.body?.cancel();
+      // As the host has always worded an HTTP error status.
+      throw new PlaylistUnavailableError('Fetch failed (curl exit 22)');
+    }
+    return await readPlaylistBody(response, maxBytes);
   } catch (error) {
+    if (error instanceof PlaylistUnavailableError) throw error;
     throw new PlaylistUnavailableError(error instanceof Error ? error.message : String(error));
   }
 }
 
+/**
+ * Playlist text from a link: the page's own request first (a status outside 200–299 counts as a
+ * failure), then the host's, which reaches servers that refuse the page's cross-origin read.
+ * With `copy` and a host, the host's request alone: it keeps the playlist for the next screen
+ * ('keep') or answers from that copy ('reuse'), so one sign-in downloads it once. Rejects with
+ * PlaylistUnavailableError when the fetch fails or the body passes maxBytes.
+ */
+export async function fetchPlaylistText(
+  url: string,
+  fetchers: PlaylistFetchers = defaultFetchers,
+  copy?: HostCopy,
+  maxBytes = PLAYLIST_MAX_BYTES,
+): Promise<string> {
+  if (copy && fetchers.hostAvailable()) return throughHost(url, fetchers, copy, maxBytes);
+  try {
+    const response = await fetchers.fetch(url, { cache: 'no-store' });
+    if (response.status >= 200 && response.status <= 299) return await readPlaylistBody(response, maxBytes);
+    await response.body?.cancel();
+  } catch (error) {
+    if (error instanceof PlaylistUnavailableError) throw error;
+    // fall through to the host
+  }
+  if (!fetchers.hostAvailable()) throw new PlaylistUnavailableError('The playlist could not be fetched.');
+  return throughHost(url, fetchers, undefined, maxBytes);
+}
+
 /** The text of a saved M3U record: its uploaded text, else its link fetched. */
-export async function playlistText(record: PlaylistRecord | undefined, fetchers: PlaylistFetchers): Promise<string> {
+export async function playlistText(
+  record: PlaylistRecord | undefined,
+  fetchers: PlaylistFetchers,
+  copy?: HostCopy,
+): Promise<string> {
   if (record && typeof record.m3u_text === 'string' && record.m3u_text !== '') return record.m3u_text;
   if (record && typeof record.m3u_url === 'string' && record.m3u_url !== '') {
-    return fetchPlaylistText(record.m3u_url, fetchers);
+    return fetchPlaylistText(record.m3u_url, fetchers, copy);
   }
   throw new PlaylistUnavailableError('The playlist has no source to load.');
 }
 
 let held: Promise<M3UCatalogue> | null = null;
+// The page's first load may take the copy the sign-in left with the host; a refresh fetches fresh.
+let firstLoad = true;
 
 /**
  * The parsed active playlist, fetched and parsed on first use. Concurrent callers share one load;
@@ -69,7 +137,9 @@ export function ensureM3U(
   store: KeyValueStore = settings,
 ): Promise<M3UCatalogue> {
   if (held) return held;
-  held = playlistText(activePlaylist(store), fetchers).then((text) => parseM3U(text));
+  const copy: HostCopy | undefined = firstLoad ? 'reuse' : undefined;
+  firstLoad = false;
+  held = playlistText(activePlaylist(store), fetchers, copy).then((text) => parseM3U(text));
   // Keep the rejection observed so an unawaited failure does not surface as unhandled.
   held.catch(() => undefined);
   return held;

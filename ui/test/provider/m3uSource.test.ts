@@ -4,24 +4,45 @@ import {
   fetchPlaylistText,
   forgetM3U,
   m3uUnavailable,
+  PLAYLIST_MAX_BYTES,
+  PLAYLIST_TOO_LARGE,
+  readPlaylistBody,
+  type HostCopy,
   type PlaylistFetchers,
 } from '../../src/provider/m3uSource';
 import { memoryStore, scriptedFetch, type Reply } from './support';
 
 const PLAYLIST = '#EXTM3U\n#EXTINF:-1 group-title="News",One\nhttp://x/1\n';
 
-function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<string>) {
+function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<string | Response>) {
   const scripted = scriptedFetch(page);
   const hostCalls: string[] = [];
+  const copies: Array<HostCopy | undefined> = [];
   const result: PlaylistFetchers = {
     fetch: scripted.fetch,
     hostAvailable: () => host !== undefined,
-    fetchThroughHost: (url) => {
+    fetchThroughHost: async (url, copy) => {
       hostCalls.push(url);
-      return host ? host(url) : Promise.reject(new Error('no host'));
+      copies.push(copy);
+      if (!host) throw new Error('no host');
+      const answer = await host(url);
+      return typeof answer === 'string' ? new Response(answer) : answer;
     },
   };
-  return { fetchers: result, pageCalls: scripted.calls, hostCalls };
+  return { fetchers: result, pageCalls: scripted.calls, hostCalls, copies };
+}
+
+/** A body of `chunks` pieces of 1 KiB, made as they are read. */
+function streamedBody(chunks: number): Response {
+  let sent = 0;
+  return new Response(
+    new ReadableStream<Uint8Array>({
+      pull(controller) {
+        if (sent++ === chunks) controller.close();
+        else controller.enqueue(new Uint8Array(1024).fill(65));
+      },
+    }),
+  );
 }
 
 function storeWith(record: object) {
@@ -64,6 +85,41 @@ describe('playlist fetch', () => {
       () => Promise.reject(new Error('Fetch failed (curl exit 22)')),
     );
     await expect(fetchPlaylistText('http://x/a', failing.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
+    const status = fetchers(
+      () => ({ status: 500, body: '' }),
+      async () => new Response('gone', { status: 404 }),
+    );
+    await expect(fetchPlaylistText('http://x/a', status.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
+  });
+
+  it('asks the host alone when it is to keep the playlist, or to answer from its copy', async () => {
+    const setup = fetchers(
+      () => ({ body: 'unused' }),
+      async () => PLAYLIST,
+    );
+    expect(await fetchPlaylistText('http://x/a', setup.fetchers, 'keep')).toBe(PLAYLIST);
+    expect(await fetchPlaylistText('http://x/a', setup.fetchers, 'reuse')).toBe(PLAYLIST);
+    expect(setup.pageCalls).toEqual([]);
+    expect(setup.copies).toEqual(['keep', 'reuse']);
+  });
+
+  it('refuses a body past the cap on either path, announced or streamed', async () => {
+    expect(PLAYLIST_MAX_BYTES).toBe(104_857_600);
+    const announced = new Response('x', { headers: { 'content-length': String(PLAYLIST_MAX_BYTES + 1) } });
+    await expect(readPlaylistBody(announced)).rejects.toThrow(PLAYLIST_TOO_LARGE);
+    await expect(readPlaylistBody(streamedBody(3), 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
+    expect(await readPlaylistBody(streamedBody(2), 2048)).toBe('A'.repeat(2048));
+    const page = fetchers(() => ({ body: 'x'.repeat(64) }));
+    page.fetchers.fetch = async () => streamedBody(3);
+    const host = fetchers(
+      () => new TypeError('Failed to fetch'),
+      async () => streamedBody(3),
+    );
+    for (const setup of [page, host]) {
+      await expect(fetchPlaylistText('http://x/a', setup.fetchers, undefined, 2048)).rejects.toThrow(
+        PLAYLIST_TOO_LARGE,
+      );
+    }
   });
 });
 
