@@ -64,14 +64,23 @@ describe('provider replies through the host', () => {
         [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))]
           .map((byte) => byte.toString(16).padStart(2, '0'))
           .join('');
+      // The body of a host reply, read as the pages read it (XMLHttpRequest).
+      const body = (id: string) =>
+        new Promise<ArrayBuffer>((resolve, reject) => {
+          const request = new XMLHttpRequest();
+          request.open('GET', `app://tavio/provider-body?id=${id}`);
+          request.responseType = 'arraybuffer';
+          request.onload = () => resolve(request.response as ArrayBuffer);
+          request.onerror = () => reject(new TypeError('body failed'));
+          request.send();
+        });
       const viaHost = async (path: string) => {
         const head = (await host.invoke('provider_open', { url: origin + path })) as {
           id: string;
           status: number;
           contentType: string;
         };
-        const body = await fetch(`app://tavio/provider-body?id=${head.id}`);
-        return { status: head.status, contentType: head.contentType, digest: await digest(await body.arrayBuffer()) };
+        return { status: head.status, contentType: head.contentType, digest: await digest(await body(head.id)) };
       };
       const viaPage = async (path: string) => {
         const reply = await fetch(origin + path);
@@ -91,15 +100,13 @@ describe('provider replies through the host', () => {
         pairs[path] = { host: await viaHost(path), page: await viaPage(path) };
       }
       const cut = await host.invoke('provider_open', { url: `${origin}/cut` }).then((head) => head as { id: string });
-      const cutBody = await outcome(() =>
-        fetch(`app://tavio/provider-body?id=${cut.id}`).then((reply) => reply.arrayBuffer()),
-      );
+      const cutBody = await outcome(() => body(cut.id));
       return {
         pairs,
         cutHost: cutBody,
         cutText: await host.invoke('provider_error', { id: cut.id }),
         cutPage: await outcome(() => fetch(`${origin}/cut`).then((reply) => reply.arrayBuffer())),
-        replayed: await outcome(() => fetch(`app://tavio/provider-body?id=${cut.id}`)),
+        replayed: await outcome(() => body(cut.id)),
         invalid: await host
           .invoke('provider_open', { url: 'file:///etc/hostname' })
           .catch((error: Error) => error.message),

@@ -72,9 +72,18 @@ async function bodyTimes(page: Page, url: string): Promise<{ host: number; own: 
         const text = await action();
         return { ms: performance.now() - started, length: text.length };
       };
+      // As the pages read a host reply: its head, then the body (XMLHttpRequest), then the text.
       const viaHost = await time(async () => {
         const head = (await bridge.invoke('provider_open', { url: address })) as { id: string };
-        return (await fetch(`app://tavio/provider-body?id=${head.id}`)).text();
+        const body = await new Promise<ArrayBuffer>((resolve, reject) => {
+          const request = new XMLHttpRequest();
+          request.open('GET', `app://tavio/provider-body?id=${head.id}`);
+          request.responseType = 'arraybuffer';
+          request.onload = () => resolve(request.response as ArrayBuffer);
+          request.onerror = () => reject(new Error('body failed'));
+          request.send();
+        });
+        return new Response(body).text();
       });
       const viaPage = await time(async () => (await fetch(address, { cache: 'no-store' })).text());
       if (viaHost.length !== viaPage.length) throw new Error('bodies differ');

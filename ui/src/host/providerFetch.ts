@@ -1,14 +1,14 @@
 // Requests to IPTV providers from the pages. The page asks the server itself first; a server
 // that sends no cross-origin permission (most IPTV panels) is refused by the web engine, and the
 // request is then made by the host, which no such rule limits. The host answers with the reply's
-// status and content type (`provider_open`) and streams the body as it arrives from
+// status and content type (`provider_open`) and streams the body as it arrives into
 // app://tavio/provider-body, so a big reply costs about what the page's own fetch does. Once a
 // server has needed the host, its later requests go there directly for the rest of the session.
 import { hasHost, invoke } from './HostClient';
+import { discardHostReply, HostBodyError, readHostReplyBody } from './hostReplyBody';
 
 /** Where the origins that needed the host are remembered across the session's pages. */
 const ROUTED_KEY = 'tavio_host_routed';
-const BODY_ADDRESS = 'app://tavio/provider-body?id=';
 
 const hostRoutedOrigins = new Set<string>(readRouted());
 
@@ -94,49 +94,27 @@ async function throughHost(address: string, init?: RequestInit, options?: Provid
   const head = await untilAborted(opening, signal).catch((error: unknown) => {
     // An answer that comes after the abort still holds a transfer: reading and dropping its
     // body ends it.
-    void opening.then((late) => discard(late.id)).catch(() => undefined);
+    void opening.then((late) => discardHostReply(late.id)).catch(() => undefined);
     throw error;
   });
   if (head.status < 200 || head.status > 599) {
-    discard(head.id);
+    discardHostReply(head.id);
     throw hostError(`HTTP status ${head.status}`);
   }
-  let body: Response;
-  try {
-    body = await fetch(BODY_ADDRESS + encodeURIComponent(head.id), { signal: signal ?? null });
-  } catch {
-    if (signal?.aborted) throw abortError();
-    throw hostError(await failureText(head.id));
-  }
   const headers = { 'content-type': head.contentType };
-  if (!hasBody(head.status) || !body.body) {
-    void body.body?.cancel();
+  if (!hasBody(head.status)) {
+    discardHostReply(head.id);
     return new Response(null, { status: head.status, headers });
   }
-  const reader = body.body.getReader();
-  // The page's stream fails with the host's own text (a size cap, a time limit, a cut-off
-  // transfer), never ends short.
-  const stream = new ReadableStream<Uint8Array>({
-    async pull(controller) {
-      try {
-        const { done, value } = await reader.read();
-        if (done) controller.close();
-        else controller.enqueue(value);
-      } catch {
-        controller.error(signal?.aborted ? abortError() : hostError(await failureText(head.id)));
-      }
-    },
-    cancel(reason) {
-      return reader.cancel(reason);
-    },
-  });
-  return new Response(stream, { status: head.status, headers });
-}
-
-function discard(id: string): void {
-  void fetch(BODY_ADDRESS + encodeURIComponent(id))
-    .then((reply) => reply.body?.cancel())
-    .catch(() => undefined);
+  let body: ArrayBuffer;
+  try {
+    body = await readHostReplyBody(head.id, signal);
+  } catch (error) {
+    if (error instanceof HostBodyError && error.failure === 'aborted') throw abortError();
+    // The host's own text (a size cap, a time limit, a cut-off transfer): never a short body.
+    throw hostError(await failureText(head.id));
+  }
+  return new Response(body, { status: head.status, headers });
 }
 
 /**

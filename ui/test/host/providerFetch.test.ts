@@ -7,7 +7,7 @@ interface Opened {
 }
 const opened: Array<{ url: string; cache?: string }> = [];
 let openAnswer: (url: string) => Promise<Opened>;
-let bodyOf: (id: string) => Response | Promise<Response>;
+let bodyOf: (id: string) => Promise<ArrayBuffer>;
 let failureOf: (id: string) => string;
 vi.mock('../../src/host/HostClient', () => ({
   hasHost: () => true,
@@ -18,15 +18,26 @@ vi.mock('../../src/host/HostClient', () => ({
   },
 }));
 
+class FakeBodyError extends Error {
+  constructor(readonly failure: 'failed' | 'aborted') {
+    super(failure);
+  }
+}
+vi.mock('../../src/host/hostReplyBody', () => ({
+  HostBodyError: FakeBodyError,
+  readHostReplyBody: (id: string) => bodyOf(id),
+  discardHostReply: () => undefined,
+}));
+
 const { providerFetch, resetProviderFetchForTests } = await import('../../src/host/providerFetch');
 
-const BODY = 'app://tavio/provider-body?id=';
+const bytes = (text: string) => Promise.resolve(new TextEncoder().encode(text).buffer as ArrayBuffer);
 let pageCalls: string[];
 beforeEach(() => {
   pageCalls = [];
   opened.length = 0;
   openAnswer = async () => ({ id: 'r1', status: 200, contentType: 'application/json' });
-  bodyOf = () => new Response('{"user_info":{"auth":1}}');
+  bodyOf = () => bytes('{"user_info":{"auth":1}}');
   failureOf = () => '';
   resetProviderFetchForTests();
 });
@@ -34,25 +45,10 @@ afterEach(() => vi.unstubAllGlobals());
 
 function pageFetchThat(outcome: 'refused' | 'answers') {
   vi.stubGlobal('fetch', async (url: string) => {
-    if (url.startsWith(BODY)) return bodyOf(url.slice(BODY.length));
     pageCalls.push(url);
     if (outcome === 'refused') throw new TypeError('Failed to fetch');
     return new Response('page');
   });
-}
-
-/** A body that sends some bytes and then fails, as a transfer cut off mid-way reads. */
-function cutOffBody(): Response {
-  let sent = false;
-  return new Response(
-    new ReadableStream<Uint8Array>({
-      pull(controller) {
-        if (sent) controller.error(new TypeError('network error'));
-        else controller.enqueue(new TextEncoder().encode('#EXTM3U\n'));
-        sent = true;
-      },
-    }),
-  );
 }
 
 describe('providerFetch', () => {
@@ -80,7 +76,7 @@ describe('providerFetch', () => {
   it('hands the server’s status and type to the page, with or without a body', async () => {
     pageFetchThat('refused');
     openAnswer = async () => ({ id: 'r2', status: 503, contentType: 'text/html' });
-    bodyOf = () => new Response('<h1>down</h1>');
+    bodyOf = () => bytes('<h1>down</h1>');
     const failed = await providerFetch('http://d.example/player_api.php');
     expect([failed.status, failed.ok, await failed.text()]).toEqual([503, false, '<h1>down</h1>']);
     openAnswer = async () => ({ id: 'r3', status: 204, contentType: '' });
@@ -108,10 +104,11 @@ describe('providerFetch', () => {
     );
 
     openAnswer = async () => ({ id: 'r4', status: 200, contentType: 'audio/x-mpegurl' });
-    bodyOf = () => cutOffBody();
+    bodyOf = () => Promise.reject(new FakeBodyError('failed'));
     failureOf = (id) => (id === 'r4' ? 'Fetch failed (curl exit 18)' : '');
-    const cut = await providerFetch('http://c.example/list.m3u');
-    await expect(cut.text()).rejects.toThrow('Failed to fetch through the host: Fetch failed (curl exit 18)');
+    await expect(providerFetch('http://c.example/list.m3u')).rejects.toThrow(
+      new TypeError('Failed to fetch through the host: Fetch failed (curl exit 18)'),
+    );
 
     openAnswer = () => new Promise(() => undefined);
     const controller = new AbortController();
