@@ -189,9 +189,8 @@ describe('M3U playlists', () => {
     await fill('#signin-m3u-link', guardedUrl);
     await page.click('.signin-load-link');
     await reachedBrowse();
-    // The host's request alone: it keeps the list, and the browse screen reads that copy.
-    await page.waitForSelector('.grid .card', { timeout: 20_000 });
-    expect(guardedRequests).toEqual([{ origin: false }]);
+    // The page's own request, then the host's (the browse screen then loads the list again).
+    expect(guardedRequests.slice(0, 2)).toEqual([{ origin: true }, { origin: false }]);
     expect((await playlists())[0]).toMatchObject({ m3u_url: guardedUrl, name: 'guarded.m3u @ 127.0.0.1' });
   });
 

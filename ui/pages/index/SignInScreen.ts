@@ -175,8 +175,7 @@ export class SignInScreen {
     try {
       let text: string;
       try {
-        // The host keeps what it fetched for the browse screen that follows: one download.
-        text = await fetchPlaylistText(address, this.environment.playlistFetchers, 'keep');
+        text = await fetchPlaylistText(address, this.environment.playlistFetchers);
       } catch {
         return this.say(MESSAGES.linkFailed);
       }

@@ -1,44 +1,22 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-interface Opened {
-  id: string;
-  status: number;
-  contentType: string;
-}
-const opened: Array<{ url: string; cache?: string }> = [];
-let openAnswer: (url: string) => Promise<Opened>;
-let bodyOf: (id: string) => Promise<ArrayBuffer>;
-let failureOf: (id: string) => string;
+const hostCalls: string[] = [];
+let hostAnswer: (url: string) => Promise<string>;
 vi.mock('../../src/host/HostClient', () => ({
   hasHost: () => true,
-  invoke: (name: string, args: { url: string; cache?: string; id: string }) => {
-    if (name === 'provider_error') return Promise.resolve(failureOf(args.id));
-    opened.push(args.cache ? { url: args.url, cache: args.cache } : { url: args.url });
-    return openAnswer(args.url);
+  invoke: (_name: string, args: { url: string }) => {
+    hostCalls.push(args.url);
+    return hostAnswer(args.url);
   },
-}));
-
-class FakeBodyError extends Error {
-  constructor(readonly failure: 'failed' | 'aborted') {
-    super(failure);
-  }
-}
-vi.mock('../../src/host/hostReplyBody', () => ({
-  HostBodyError: FakeBodyError,
-  readHostReplyBody: (id: string) => bodyOf(id),
-  discardHostReply: () => undefined,
 }));
 
 const { providerFetch, resetProviderFetchForTests } = await import('../../src/host/providerFetch');
 
-const bytes = (text: string) => Promise.resolve(new TextEncoder().encode(text).buffer as ArrayBuffer);
 let pageCalls: string[];
 beforeEach(() => {
   pageCalls = [];
-  opened.length = 0;
-  openAnswer = async () => ({ id: 'r1', status: 200, contentType: 'application/json' });
-  bodyOf = () => bytes('{"user_info":{"auth":1}}');
-  failureOf = () => '';
+  hostCalls.length = 0;
+  hostAnswer = async () => '{"user_info":{"auth":1}}';
   resetProviderFetchForTests();
 });
 afterEach(() => vi.unstubAllGlobals());
@@ -55,62 +33,31 @@ describe('providerFetch', () => {
   it('uses the page request when the server allows it', async () => {
     pageFetchThat('answers');
     expect(await (await providerFetch('http://a.example/player_api.php')).text()).toBe('page');
-    expect(opened).toEqual([]);
+    expect(hostCalls).toEqual([]);
   });
 
   it('goes through the host after a cross-origin refusal, then straight there for that server', async () => {
     pageFetchThat('refused');
     const first = await providerFetch('http://a.example:8080/player_api.php?x=1');
-    expect(first.headers.get('content-type')).toBe('application/json');
     expect(await first.json()).toEqual({ user_info: { auth: 1 } });
     await providerFetch('http://a.example:8080/player_api.php?x=2');
     await providerFetch('http://b.example/list.m3u').catch(() => undefined);
     expect(pageCalls).toEqual(['http://a.example:8080/player_api.php?x=1', 'http://b.example/list.m3u']);
-    expect(opened.map((call) => call.url)).toEqual([
+    expect(hostCalls).toEqual([
       'http://a.example:8080/player_api.php?x=1',
       'http://a.example:8080/player_api.php?x=2',
       'http://b.example/list.m3u',
     ]);
   });
 
-  it('hands the server’s status and type to the page, with or without a body', async () => {
+  it('reports a host failure as a network failure and honours an abort', async () => {
     pageFetchThat('refused');
-    openAnswer = async () => ({ id: 'r2', status: 503, contentType: 'text/html' });
-    bodyOf = () => bytes('<h1>down</h1>');
-    const failed = await providerFetch('http://d.example/player_api.php');
-    expect([failed.status, failed.ok, await failed.text()]).toEqual([503, false, '<h1>down</h1>']);
-    openAnswer = async () => ({ id: 'r3', status: 204, contentType: '' });
-    expect((await providerFetch('http://d.example/empty')).status).toBe(204);
-  });
-
-  it('goes to the host at once for a kept or reused copy', async () => {
-    pageFetchThat('answers');
-    await providerFetch('http://e.example/list.m3u', undefined, { hostCopy: 'keep' });
-    await providerFetch('http://e.example/list.m3u', undefined, { hostCopy: 'reuse' });
-    expect(pageCalls).toEqual([]);
-    expect(opened).toEqual([
-      { url: 'http://e.example/list.m3u', cache: 'keep' },
-      { url: 'http://e.example/list.m3u', cache: 'reuse' },
-    ]);
-  });
-
-  it('reports host failures with the host’s text, a cut-off body as an error, and honours an abort', async () => {
-    pageFetchThat('refused');
-    openAnswer = async () => {
-      throw new Error('Fetch failed (curl exit 7)');
+    hostAnswer = async () => {
+      throw new Error('Fetch failed (curl exit 22)');
     };
-    await expect(providerFetch('http://c.example/x')).rejects.toThrow(
-      new TypeError('Failed to fetch through the host: Fetch failed (curl exit 7)'),
-    );
+    await expect(providerFetch('http://c.example/x')).rejects.toThrow(TypeError);
 
-    openAnswer = async () => ({ id: 'r4', status: 200, contentType: 'audio/x-mpegurl' });
-    bodyOf = () => Promise.reject(new FakeBodyError('failed'));
-    failureOf = (id) => (id === 'r4' ? 'Fetch failed (curl exit 18)' : '');
-    await expect(providerFetch('http://c.example/list.m3u')).rejects.toThrow(
-      new TypeError('Failed to fetch through the host: Fetch failed (curl exit 18)'),
-    );
-
-    openAnswer = () => new Promise(() => undefined);
+    hostAnswer = () => new Promise(() => undefined);
     const controller = new AbortController();
     const pending = providerFetch('http://c.example/y', { signal: controller.signal });
     controller.abort();

@@ -7,29 +7,24 @@ import {
   PLAYLIST_MAX_BYTES,
   PLAYLIST_TOO_LARGE,
   readPlaylistBody,
-  type HostCopy,
   type PlaylistFetchers,
 } from '../../src/provider/m3uSource';
 import { memoryStore, scriptedFetch, type Reply } from './support';
 
 const PLAYLIST = '#EXTM3U\n#EXTINF:-1 group-title="News",One\nhttp://x/1\n';
 
-function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<string | Response>) {
+function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<string>) {
   const scripted = scriptedFetch(page);
   const hostCalls: string[] = [];
-  const copies: Array<HostCopy | undefined> = [];
   const result: PlaylistFetchers = {
     fetch: scripted.fetch,
     hostAvailable: () => host !== undefined,
-    fetchThroughHost: async (url, copy) => {
+    fetchThroughHost: (url) => {
       hostCalls.push(url);
-      copies.push(copy);
-      if (!host) throw new Error('no host');
-      const answer = await host(url);
-      return typeof answer === 'string' ? new Response(answer) : answer;
+      return host ? host(url) : Promise.reject(new Error('no host'));
     },
   };
-  return { fetchers: result, pageCalls: scripted.calls, hostCalls, copies };
+  return { fetchers: result, pageCalls: scripted.calls, hostCalls };
 }
 
 /** A body of `chunks` pieces of 1 KiB, made as they are read. */
@@ -85,25 +80,9 @@ describe('playlist fetch', () => {
       () => Promise.reject(new Error('Fetch failed (curl exit 22)')),
     );
     await expect(fetchPlaylistText('http://x/a', failing.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
-    const status = fetchers(
-      () => ({ status: 500, body: '' }),
-      async () => new Response('gone', { status: 404 }),
-    );
-    await expect(fetchPlaylistText('http://x/a', status.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
   });
 
-  it('asks the host alone when it is to keep the playlist, or to answer from its copy', async () => {
-    const setup = fetchers(
-      () => ({ body: 'unused' }),
-      async () => PLAYLIST,
-    );
-    expect(await fetchPlaylistText('http://x/a', setup.fetchers, 'keep')).toBe(PLAYLIST);
-    expect(await fetchPlaylistText('http://x/a', setup.fetchers, 'reuse')).toBe(PLAYLIST);
-    expect(setup.pageCalls).toEqual([]);
-    expect(setup.copies).toEqual(['keep', 'reuse']);
-  });
-
-  it('refuses a body past the cap on either path, announced or streamed', async () => {
+  it('refuses a page body past the host’s cap, announced or streamed', async () => {
     expect(PLAYLIST_MAX_BYTES).toBe(104_857_600);
     const announced = new Response('x', { headers: { 'content-length': String(PLAYLIST_MAX_BYTES + 1) } });
     await expect(readPlaylistBody(announced)).rejects.toThrow(PLAYLIST_TOO_LARGE);
@@ -111,15 +90,7 @@ describe('playlist fetch', () => {
     expect(await readPlaylistBody(streamedBody(2), 2048)).toBe('A'.repeat(2048));
     const page = fetchers(() => ({ body: 'x'.repeat(64) }));
     page.fetchers.fetch = async () => streamedBody(3);
-    const host = fetchers(
-      () => new TypeError('Failed to fetch'),
-      async () => streamedBody(3),
-    );
-    for (const setup of [page, host]) {
-      await expect(fetchPlaylistText('http://x/a', setup.fetchers, undefined, 2048)).rejects.toThrow(
-        PLAYLIST_TOO_LARGE,
-      );
-    }
+    await expect(fetchPlaylistText('http://x/a', page.fetchers, 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
   });
 });
 
