@@ -64,6 +64,14 @@ TransferCallbacks ProviderStream::callbacks(std::function<void(ProviderHead)> he
       failedBeforeHead(failure);
       return;
     }
+    if (self->kept_ && self->keptSink_) {
+      const ProviderHead head = self->head_;
+      const auto kept = self->kept_;
+      const auto sink = self->keptSink_;
+      lock.unlock();
+      sink(head, kept);
+      lock.lock();
+    }
     self->wakeReader(lock);
   };
   return callbacks;

@@ -35,8 +35,12 @@ class ProviderStream : public std::enable_shared_from_this<ProviderStream> {
 
   // Any thread, once, as the transfer starts: the engine to pause, resume and cancel it on.
   void attach(std::weak_ptr<TransferEngine> engine, TransferId id);
-  // Before callbacks(): keep a whole copy of a successful body (see keptBody()).
-  void keepWholeBody() { keepWholeBody_ = true; }
+  // Before callbacks(): keep a whole copy of a successful body and hand it to `kept` (on the
+  // I/O thread) before the reader learns of the end.
+  void keepWholeBody(std::function<void(ProviderHead, std::shared_ptr<const std::string>)> kept) {
+    keepWholeBody_ = true;
+    keptSink_ = std::move(kept);
+  }
 
   // Any thread, once, for a stream owned by a shared_ptr: the callbacks of its transfer, which
   // then run on the engine's I/O thread. headReady runs once, when the final
@@ -87,6 +91,7 @@ class ProviderStream : public std::enable_shared_from_this<ProviderStream> {
   bool readerClosed_ = false;
   QString failure_;
   std::function<void()> wake_;
+  std::function<void(ProviderHead, std::shared_ptr<const std::string>)> keptSink_;
 };
 
 }  // namespace tavio::net

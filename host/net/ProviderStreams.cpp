@@ -53,7 +53,17 @@ std::string ProviderStreams::open(
   if (dropped) dropped->closeReader();
 
   auto stream = std::make_shared<ProviderStream>();
-  if (copy == ReplyCopy::Keep) stream->keepWholeBody();
+  std::weak_ptr<ProviderStreams> self = weak_from_this();
+  if (copy == ReplyCopy::Keep) {
+    stream->keepWholeBody(
+        [self, address = *checked](ProviderHead head, std::shared_ptr<const std::string> body) {
+          auto alive = self.lock();
+          if (!alive) return;
+          std::lock_guard lock(alive->mutex_);
+          alive->copy_ =
+              Copy{address, std::move(head), std::move(body), std::chrono::steady_clock::now()};
+        });
+  }
   {
     std::lock_guard lock(mutex_);
     open_[id] = Entry{stream, false};
@@ -63,11 +73,9 @@ std::string ProviderStreams::open(
         answer(Opened{id, std::move(head)}, {});
       },
       [answer](QString error) { answer(std::nullopt, std::move(error)); });
-  std::weak_ptr<ProviderStreams> self = weak_from_this();
-  callbacks.done = [done = std::move(callbacks.done), self, id, address = *checked](
-                       int code, const std::string& text) {
+  callbacks.done = [done = std::move(callbacks.done), self, id](int code, const std::string& text) {
     done(code, text);
-    if (auto alive = self.lock()) alive->finished(id, address);
+    if (auto alive = self.lock()) alive->finished(id);
   };
   TransferSettings settings;
   settings.failOnHttpError = false;  // the page sees the status, as with its own fetch
@@ -77,14 +85,11 @@ std::string ProviderStreams::open(
   return id;
 }
 
-void ProviderStreams::finished(const std::string& id, const std::string& address) {
+void ProviderStreams::finished(const std::string& id) {
   std::lock_guard lock(mutex_);
   const auto entry = open_.find(id);
   if (entry == open_.end()) return;
   const std::shared_ptr<ProviderStream> stream = entry->second.stream;
-  if (auto body = stream->keptBody()) {
-    copy_ = Copy{address, stream->head(), std::move(body), std::chrono::steady_clock::now()};
-  }
   const bool failed = !stream->failure().isEmpty();
   if (failed && stream->head().status == 0) {
     open_.erase(entry);  // failed before its head: the page got the failure as its answer

@@ -66,7 +66,7 @@ class ProviderStreams : public std::enable_shared_from_this<ProviderStreams> {
   };
 
   std::string newId();
-  void finished(const std::string& id, const std::string& address);
+  void finished(const std::string& id);
 
   std::shared_ptr<TransferEngine> engine_;
   std::mutex mutex_;
