@@ -7,6 +7,8 @@ export interface DemoProvider {
   pass: string;
   /** Switches a test behaviour (wrong credentials, dropped streams, …) on or off. */
   setBehaviour(name: string, parameters?: Record<string, unknown>): unknown;
+  /** How many requests arrived for a path (such as "/get.php"). */
+  requestCount(pathname: string): number;
   close(): Promise<void>;
 }
 

@@ -3,9 +3,12 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 
 #include "app/AppScheme.h"
+#include "app/ProviderBodyDevice.h"
+#include "net/ProviderStreams.h"
 
 namespace tavio::app {
 
@@ -23,13 +26,37 @@ QByteArray mimeTypeOf(const QString& fileName) {
 
 }  // namespace
 
-AppSchemeHandler::AppSchemeHandler(QByteArray configurationScript, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), configurationScript_(std::move(configurationScript)) {}
+AppSchemeHandler::AppSchemeHandler(QByteArray configurationScript,
+                                   std::shared_ptr<net::ProviderStreams> streams, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent),
+      configurationScript_(std::move(configurationScript)),
+      streams_(std::move(streams)) {}
+
+void AppSchemeHandler::serveProviderBody(QWebEngineUrlRequestJob* job) {
+  // Only a page of ours may read a reply, and each reply only once.
+  if (!streams_ || !AppScheme::isOwnUrl(job->initiator())) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  const QString id = QUrlQuery(job->requestUrl()).queryItemValue(QStringLiteral("id"));
+  auto stream = streams_->take(id.toStdString());
+  if (!stream) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  // The page gives the reply its status and content type from the head it was answered; this
+  // is the body alone.
+  job->reply("application/octet-stream", new ProviderBodyDevice(std::move(stream), job));
+}
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   if (!AppScheme::isOwnUrl(url) || job->requestMethod() != "GET") {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  if (url.path() == QLatin1String("/provider-body")) {
+    serveProviderBody(job);
     return;
   }
   QString name = url.path().mid(1);

@@ -8,6 +8,7 @@
 #include "app/CoreCommands.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
+#include "app/ProviderCommands.h"
 #include "captions/CaptionState.h"
 #include "captions/CaptionsCommands.h"
 #include "controls/ControlsCommands.h"
@@ -16,6 +17,8 @@
 #include "log/DiagnosticLog.h"
 #include "media/MpvCommands.h"
 #include "media/MpvState.h"
+#include "net/ProviderStreams.h"
+#include "net/TransferEngine.h"
 #include "update/UpdateCommands.h"
 
 namespace tavio::app {
@@ -23,7 +26,9 @@ namespace tavio::app {
 Application::Application()
     : mpvState_(std::make_shared<media::MpvState>(
           events_, [this]() -> QWidget* { return mainWindow_.get(); })),
-      captionState_(std::make_shared<captions::CaptionState>()) {
+      captionState_(std::make_shared<captions::CaptionState>()),
+      transfers_(std::make_shared<net::TransferEngine>()),
+      providerStreams_(std::make_shared<net::ProviderStreams>(transfers_)) {
   registerCommands();
 }
 
@@ -33,7 +38,8 @@ Application::~Application() {
 }
 
 void Application::registerCommands() {
-  registerCoreCommands(dispatcher_);
+  registerCoreCommands(dispatcher_, transfers_);
+  registerProviderCommands(dispatcher_, providerStreams_);
   captions::registerCaptionsCommands(dispatcher_, captionState_, events_);
   media::registerMpvCommands(dispatcher_, mpvState_);
   guide::registerGuideCommands(dispatcher_);
@@ -61,7 +67,8 @@ void Application::start() {
   profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   profile_->installUrlSchemeHandler(
       AppScheme::kScheme,
-      new AppSchemeHandler(ConfigurationFile::asScript(ConfigurationFile::load()), this));
+      new AppSchemeHandler(ConfigurationFile::asScript(ConfigurationFile::load()), providerStreams_,
+                           this));
 
   auto* view = new PageView(*profile_, dispatcher_, events_);
   mainWindow_ = std::make_unique<MainWindow>(view);

@@ -17,6 +17,10 @@ class CaptionState;
 namespace tavio::controls {
 class ControlsWindowController;
 }
+namespace tavio::net {
+class ProviderStreams;
+class TransferEngine;
+}  // namespace tavio::net
 
 namespace tavio::app {
 
@@ -48,6 +52,10 @@ class Application : public QObject {
 
   std::shared_ptr<media::MpvState> mpvState_;
   std::shared_ptr<captions::CaptionState> captionState_;
+  // Every page transfer runs here; the handlers keep it until the dispatcher goes.
+  std::shared_ptr<net::TransferEngine> transfers_;
+  // The provider replies the pages read as streams (commands and the scheme handler share them).
+  std::shared_ptr<net::ProviderStreams> providerStreams_;
   bridge::EventHub events_;
   bridge::CommandDispatcher dispatcher_;
   QWebEngineProfile* profile_ = nullptr;

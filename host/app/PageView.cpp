@@ -59,6 +59,8 @@ PageView::PageView(QWebEngineProfile& profile, bridge::CommandDispatcher& dispat
   auto* endpoint = new bridge::BridgeEndpoint(
       dispatcher, hub, [page] { return AppScheme::isOwnUrl(page->url()); }, channel);
   channel->registerObject(QStringLiteral("host"), endpoint);
+  // A page that goes away takes its pending transfers with it.
+  connect(page, &QWebEnginePage::loadStarted, endpoint, &bridge::BridgeEndpoint::pageChanged);
   page->setWebChannel(channel);
 
   connect(page, &QWebEnginePage::renderProcessTerminated, this,

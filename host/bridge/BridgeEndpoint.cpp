@@ -6,6 +6,7 @@
 #include "bridge/CommandDispatcher.h"
 #include "bridge/EventHub.h"
 #include "bridge/ProtocolDeclaration.h"
+#include "bridge/PageScope.h"
 
 namespace tavio::bridge {
 
@@ -14,10 +15,18 @@ BridgeEndpoint::BridgeEndpoint(CommandDispatcher& dispatcher, EventHub& hub,
     : QObject(parent),
       dispatcher_(dispatcher),
       hub_(hub),
-      isTrustedPage_(std::move(isTrustedPage)) {
+      isTrustedPage_(std::move(isTrustedPage)),
+      scope_(std::make_shared<PageScope>()) {
   connect(&hub_, &EventHub::eventRaised, this, [this](const QString& name, const QString& payload) {
     if (isTrustedPage_()) emit hostEvent(name, payload);
   });
+}
+
+BridgeEndpoint::~BridgeEndpoint() { scope_->end(); }
+
+void BridgeEndpoint::pageChanged() {
+  scope_->end();
+  scope_ = std::make_shared<PageScope>();
 }
 
 QFuture<QString> BridgeEndpoint::call(const QString& name, const QString& argumentsJson) {
@@ -25,7 +34,7 @@ QFuture<QString> BridgeEndpoint::call(const QString& name, const QString& argume
     return QtFuture::makeReadyFuture(CommandDispatcher::envelope(CommandResult::failure(
         QStringLiteral("host commands are only for the application's pages"))));
   }
-  return dispatcher_.dispatch(name, argumentsJson);
+  return dispatcher_.dispatch(name, argumentsJson, scope_);
 }
 
 void BridgeEndpoint::emitEvent(const QString& name, const QString& payloadJson) {

@@ -5,11 +5,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace tavio::bridge {
 
 class CommandDispatcher;
 class EventHub;
+class PageScope;
 
 // The object one page sees as its host (registered in that page's web channel). Calls from a
 // page that is not one of the application's own pages are refused.
@@ -20,6 +22,12 @@ class BridgeEndpoint : public QObject {
   // page currently shown is one of the application's own.
   BridgeEndpoint(CommandDispatcher& dispatcher, EventHub& hub, std::function<bool()> isTrustedPage,
                  QObject* parent = nullptr);
+  // Cancels whatever the page still has under way.
+  ~BridgeEndpoint() override;
+
+  // GUI thread, when the view starts loading another page: work the old page started (pending
+  // transfers) is cancelled; later calls belong to the new page.
+  void pageChanged();
 
   // Called by the page: command name and JSON object text of its arguments; answers the
   // envelope JSON text when the command ends.
@@ -37,6 +45,7 @@ class BridgeEndpoint : public QObject {
   CommandDispatcher& dispatcher_;
   EventHub& hub_;
   std::function<bool()> isTrustedPage_;
+  std::shared_ptr<PageScope> scope_;
 };
 
 }  // namespace tavio::bridge

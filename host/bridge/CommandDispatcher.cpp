@@ -37,6 +37,13 @@ void CommandDispatcher::registerHandler(const QString& name, CommandHandler hand
   handlers_[name] = std::move(handler);
 }
 
+void CommandDispatcher::registerAsyncHandler(const QString& name, AsyncCommandHandler handler) {
+  if (!declaration_.command(name)) {
+    throw std::logic_error("handler for undeclared command " + name.toStdString());
+  }
+  asyncHandlers_[name] = std::move(handler);
+}
+
 QString CommandDispatcher::envelope(const CommandResult& result) {
   QJsonObject object;
   object.insert("ok", result.ok);
@@ -52,6 +59,14 @@ CommandResult CommandDispatcher::dispatchNow(const QString& name, const QJsonObj
   const CommandDeclaration* command = declaration_.command(name);
   if (!command) return CommandResult::failure(QStringLiteral("unknown command: %1").arg(name));
   if (auto refusal = ArgumentReader::check(*command, args)) return CommandResult::failure(*refusal);
+  const auto waiting = asyncHandlers_.find(name);
+  if (waiting != asyncHandlers_.end()) {
+    // Host-side callers and tests only: blocks until the work ends.
+    PageScope scope;
+    QFuture<CommandResult> future = waiting->second(args, scope);
+    future.waitForFinished();
+    return future.result();
+  }
   const auto handler = handlers_.find(name);
   if (handler == handlers_.end()) {
     return CommandResult::failure(QStringLiteral("%1 is not available in this build").arg(name));
@@ -59,7 +74,8 @@ CommandResult CommandDispatcher::dispatchNow(const QString& name, const QJsonObj
   return runGuarded(name, handler->second, args);
 }
 
-QFuture<QString> CommandDispatcher::dispatch(const QString& name, const QString& argumentsJson) {
+QFuture<QString> CommandDispatcher::dispatch(const QString& name, const QString& argumentsJson,
+                                             std::shared_ptr<PageScope> scope) {
   QJsonParseError parseError{};
   const QJsonDocument document = QJsonDocument::fromJson(argumentsJson.toUtf8(), &parseError);
   if (!argumentsJson.isEmpty() &&
@@ -69,6 +85,15 @@ QFuture<QString> CommandDispatcher::dispatch(const QString& name, const QString&
   }
   const QJsonObject args = document.object();
   const CommandDeclaration* command = declaration_.command(name);
+  const auto waiting = asyncHandlers_.find(name);
+  if (command && waiting != asyncHandlers_.end() && !ArgumentReader::check(*command, args)) {
+    if (!scope) scope = std::make_shared<PageScope>();
+    // The envelope of a large body is CPU work: it is built on the pool, not where the
+    // transfer ended.
+    return waiting->second(args, *scope).then(pool_, [scope](const CommandResult& result) {
+      return envelope(result);
+    });
+  }
   const auto handler = handlers_.find(name);
   // Refusals and gui-thread commands answer at once; only real pool work leaves this thread.
   if (!command || command->thread == CommandThread::Gui || handler == handlers_.end() ||

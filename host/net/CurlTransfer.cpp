@@ -3,16 +3,12 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
+
+#include "net/CurlOptions.h"
 
 namespace tavio::net {
 
 namespace {
-
-void initialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct EasyHandleDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -44,7 +40,7 @@ std::size_t CurlTransfer::headerCallback(char* data, std::size_t size, std::size
 }
 
 int CurlTransfer::run(const std::string& url, std::string* errorText) {
-  initialiseCurlOnce();
+  CurlOptions::initialiseLibrary();
   received_ = 0;
   overLimit_ = false;
   std::unique_ptr<CURL, EasyHandleDeleter> handle(curl_easy_init());
@@ -55,21 +51,7 @@ int CurlTransfer::run(const std::string& url, std::string* errorText) {
   CURL* easy = handle.get();
   char errorBuffer[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);  // worker threads must not get SIGALRM
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, settings_.followRedirects ? 1L : 0L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
-  // Redirects may only lead to http(s), never to file:// or other protocols.
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FAILONERROR, settings_.failOnHttpError ? 1L : 0L);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, settings_.timeoutSeconds);
-  if (settings_.maxBytes > 0) {
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maxBytes));
-  }
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr);  // bytes exactly as served
-  curl_easy_setopt(easy, CURLOPT_NOBODY, settings_.headersOnly ? 1L : 0L);
+  CurlOptions::apply(easy, settings_, errorBuffer);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::writeCallback);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::headerCallback);

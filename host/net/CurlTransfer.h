@@ -6,6 +6,10 @@
 
 namespace tavio::net {
 
+// Whether a body compressed by the server (Content-Encoding) is handed on as served or decoded
+// as a browser would.
+enum class ContentDecoding { AsServed, Decode };
+
 // Settings of one transfer, matching the command-line tool's options the host has always used.
 struct TransferSettings {
   long timeoutSeconds = 30;           // --max-time, redirects included
@@ -13,6 +17,7 @@ struct TransferSettings {
   bool failOnHttpError = true;        // --fail
   bool followRedirects = true;        // -L
   bool headersOnly = false;           // probe: no body (HEAD-like)
+  ContentDecoding decoding = ContentDecoding::AsServed;
 };
 
 // The User-Agent every host transfer sends.

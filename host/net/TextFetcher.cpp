@@ -1,31 +1,48 @@
 #include "net/TextFetcher.h"
 
-#include "net/CurlTransfer.h"
+#include <future>
+#include <memory>
+
 #include "net/WebAddress.h"
 
 namespace tavio::net {
 
-FetchedText TextFetcher::fetch(const std::string& address) {
+FetchedText FetchedBytes::decode() const {
   FetchedText answer;
+  answer.ok = ok;
+  answer.error = error;
+  if (ok) answer.text = QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()));
+  return answer;
+}
+
+TransferId TextFetcher::start(TransferEngine& engine, const std::string& address,
+                              std::function<void(FetchedBytes)> done) {
   const auto checked = WebAddress::check(address);
   if (!checked) {
-    answer.error = QStringLiteral("Invalid URL");
-    return answer;
+    done(FetchedBytes{false, {}, QStringLiteral("Invalid URL")});
+    return 0;
   }
-  std::string body;
-  CurlTransfer transfer(TransferSettings{});
-  transfer.onBody([&body](const char* data, std::size_t size) {
-    body.append(data, size);
-    return true;
-  });
-  const int code = transfer.run(*checked);
-  if (code != kCurlOk) {
-    answer.error = QStringLiteral("Fetch failed (curl exit %1)").arg(code);
-    return answer;
-  }
-  answer.ok = true;
-  answer.text = QString::fromUtf8(body.data(), static_cast<qsizetype>(body.size()));
-  return answer;
+  auto body = std::make_shared<std::string>();
+  TransferCallbacks callbacks;
+  callbacks.body = [body](const char* data, std::size_t size) {
+    body->append(data, size);
+    return BodyVerdict::Continue;
+  };
+  callbacks.done = [body, done = std::move(done)](int code, const std::string&) {
+    if (code != kCurlOk) {
+      done(FetchedBytes{false, {}, QStringLiteral("Fetch failed (curl exit %1)").arg(code)});
+      return;
+    }
+    done(FetchedBytes{true, std::move(*body), {}});
+  };
+  return engine.start(*checked, TransferSettings{}, std::move(callbacks));
+}
+
+FetchedText TextFetcher::fetch(TransferEngine& engine, const std::string& address) {
+  auto answer = std::make_shared<std::promise<FetchedBytes>>();
+  std::future<FetchedBytes> result = answer->get_future();
+  start(engine, address, [answer](FetchedBytes bytes) { answer->set_value(std::move(bytes)); });
+  return result.get().decode();
 }
 
 }  // namespace tavio::net

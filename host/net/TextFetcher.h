@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
+
+#include "net/TransferEngine.h"
 
 namespace tavio::net {
 
@@ -13,12 +16,29 @@ struct FetchedText {
   QString error;  // "Invalid URL" or "Fetch failed (curl exit <code>)" otherwise
 };
 
+// The raw answer of a text download, before decoding (decoding a large body is CPU work that
+// belongs off the I/O thread).
+struct FetchedBytes {
+  bool ok = false;
+  std::string body;
+  QString error;
+
+  // Any thread: the body decoded as UTF-8, or the error.
+  FetchedText decode() const;
+};
+
 // Downloads a text document with the fetch settings (redirects, fail on status >= 400, 30 s,
 // 100 MiB, the host User-Agent).
 class TextFetcher {
  public:
-  // Blocking: run on a worker thread. Owns nothing beyond the call.
-  static FetchedText fetch(const std::string& address);
+  // Any thread. Starts the download on the engine and answers its id; `done` runs once, on the
+  // engine's I/O thread, or at once on the calling thread for an address that fails the check
+  // (the answer is then 0).
+  static TransferId start(TransferEngine& engine, const std::string& address,
+                          std::function<void(FetchedBytes)> done);
+
+  // Blocking: runs the download on the engine and waits for it. Never on the GUI thread.
+  static FetchedText fetch(TransferEngine& engine, const std::string& address);
 };
 
 }  // namespace tavio::net

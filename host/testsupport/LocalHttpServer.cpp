@@ -93,6 +93,7 @@ void LocalHttpServer::acceptLoop() {
     if (::poll(&waiting, 1, 100) <= 0) continue;
     const int client = ::accept(listener_, nullptr, nullptr);
     if (client < 0) continue;
+    ++openConnections_;
     std::lock_guard lock(mutex_);
     openClients_.push_back(client);
     connections_.emplace_back([this, client] { serve(client); });
@@ -145,6 +146,7 @@ void LocalHttpServer::serve(int client) {
       if (::poll(&waiting, 1, 100) > 0 && ::recv(client, buffer, sizeof buffer, 0) <= 0) break;
     }
     ::close(client);
+    --openConnections_;
     return;
   }
   std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " +
@@ -166,6 +168,7 @@ void LocalHttpServer::serve(int client) {
   }
   ::shutdown(client, SHUT_WR);
   ::close(client);
+  --openConnections_;
 }
 
 }  // namespace tavio::testsupport

@@ -44,6 +44,8 @@ class LocalHttpServer {
   std::string url(const std::string& path) const;
   int port() const { return port_; }
   std::vector<std::string> requestedTargets() const;
+  // Connections accepted and not yet closed (a silent route's end when its client closes).
+  int openConnections() const { return openConnections_; }
 
  private:
   void acceptLoop();
@@ -52,6 +54,7 @@ class LocalHttpServer {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> openConnections_{0};
   std::thread acceptThread_;
   mutable std::mutex mutex_;
   std::map<std::string, Route> routes_;

@@ -14,6 +14,7 @@ using testsupport::HttpResponse;
 using testsupport::LocalHttpServer;
 
 TEST(TextFetcherTest, AnswersBodyAndCurlExitCodes) {
+  TransferEngine engine;
   LocalHttpServer server;
   server.route("/ok", [](const HttpRequest& request) {
     HttpResponse response;
@@ -45,43 +46,46 @@ TEST(TextFetcherTest, AnswersBodyAndCurlExitCodes) {
     return response;
   });
 
-  const FetchedText ok = TextFetcher::fetch("  " + server.url("/moved") + "\t");
+  const FetchedText ok = TextFetcher::fetch(engine, "  " + server.url("/moved") + "\t");
   ASSERT_TRUE(ok.ok) << ok.error.toStdString();
   EXPECT_EQ(ok.text.toStdString(),
             "#EXTM3U\nUA=Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36");
 
-  const FetchedText latin1 = TextFetcher::fetch(server.url("/latin1"));
+  const FetchedText latin1 = TextFetcher::fetch(engine, server.url("/latin1"));
   ASSERT_TRUE(latin1.ok);
   EXPECT_EQ(latin1.text, QString::fromUtf8("caf\xEF\xBF\xBD \xEF\xBF\xBD!"));
 
-  const FetchedText empty = TextFetcher::fetch(server.url("/empty"));
+  const FetchedText empty = TextFetcher::fetch(engine, server.url("/empty"));
   EXPECT_TRUE(empty.ok);
   EXPECT_TRUE(empty.text.isEmpty());
 
-  EXPECT_EQ(TextFetcher::fetch(server.url("/missing")).error, "Fetch failed (curl exit 22)");
-  EXPECT_EQ(TextFetcher::fetch(server.url("/huge")).error, "Fetch failed (curl exit 63)");
+  EXPECT_EQ(TextFetcher::fetch(engine, server.url("/missing")).error,
+            "Fetch failed (curl exit 22)");
+  EXPECT_EQ(TextFetcher::fetch(engine, server.url("/huge")).error, "Fetch failed (curl exit 63)");
 }
 
 TEST(TextFetcherTest, RefusesOtherSchemesWithoutAnyTransfer) {
+  TransferEngine engine;
   LocalHttpServer server;
   const std::string port = std::to_string(server.port());
   for (const std::string address :
        {"ftp://127.0.0.1:" + port + "/x", std::string("file:///etc/hostname"),
         "HTTP://127.0.0.1:" + port}) {
-    EXPECT_EQ(TextFetcher::fetch(address).error, "Invalid URL") << address;
+    EXPECT_EQ(TextFetcher::fetch(engine, address).error, "Invalid URL") << address;
   }
   EXPECT_TRUE(server.requestedTargets().empty());
 }
 
 TEST(TextFetcherTest, ServerThatNeverAnswersTimesOutWith28) {
   if (std::getenv("TAVIO_SKIP_SLOW_TESTS")) GTEST_SKIP() << "30 s time-out test skipped";
+  TransferEngine engine;
   LocalHttpServer server;
   server.route("/silent", [](const HttpRequest&) {
     HttpResponse response;
     response.neverAnswer = true;
     return response;
   });
-  EXPECT_EQ(TextFetcher::fetch(server.url("/silent")).error, "Fetch failed (curl exit 28)");
+  EXPECT_EQ(TextFetcher::fetch(engine, server.url("/silent")).error, "Fetch failed (curl exit 28)");
 }
 
 }  // namespace

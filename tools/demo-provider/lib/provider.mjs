@@ -425,6 +425,7 @@ export async function startDemoProvider(options = {}) {
     const url = new URL(request.url ?? '/', 'http://provider.invalid');
     const query = url.searchParams;
     if (url.pathname === '/__control') return control(response, query);
+    requestCounts.set(url.pathname, (requestCounts.get(url.pathname) ?? 0) + 1);
     if (behaviour.cors) {
       response.setHeader('Access-Control-Allow-Origin', '*');
       response.setHeader('Access-Control-Allow-Headers', '*');
@@ -465,6 +466,7 @@ export async function startDemoProvider(options = {}) {
     send(response, 404, 'Not Found');
   }
 
+  const requestCounts = new Map();
   const server = http.createServer((request, response) => {
     const started = Date.now();
     if (settings.verbose) {
@@ -504,6 +506,8 @@ export async function startDemoProvider(options = {}) {
     /** Applies a behaviour (see Behaviour.apply); throws RangeError for a bad one. */
     setBehaviour: (name, parameters) => behaviour.apply(name, parameters),
     behaviour: () => behaviour.snapshot(),
+    /** How many requests arrived for a path (such as "/get.php"), control requests aside. */
+    requestCount: (pathname) => requestCounts.get(pathname) ?? 0,
     close: () =>
       new Promise((resolve) => {
         server.close(() => resolve());

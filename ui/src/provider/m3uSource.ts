@@ -6,13 +6,18 @@ import { settings, type KeyValueStore } from '../store/store';
 import { parseM3U, type M3UCatalogue } from './m3u';
 import type { FetchFunction } from './xtream';
 
+/** The largest playlist read, on either path: the host's cap for a fetched document (100 MiB). */
+export const PLAYLIST_MAX_BYTES = 104_857_600;
+/** The failure text of a playlist past that cap, as the host words it. */
+export const PLAYLIST_TOO_LARGE = 'Fetch failed (curl exit 63)';
+
 /** How playlist text is fetched; replaceable in tests. */
 export interface PlaylistFetchers {
   /** The page's own request. */
   fetch: FetchFunction;
   /** Whether the native host is there to fetch on the page's behalf. */
   hostAvailable: () => boolean;
-  /** The host's `fetch_text`. */
+  /** The host's `fetch_text` (which has the same cap). */
   fetchThroughHost: (url: string) => Promise<string>;
 }
 
@@ -29,16 +34,49 @@ export class PlaylistUnavailableError extends Error {
   }
 }
 
+/** The body as UTF-8 text, refused past maxBytes without reading further. */
+export async function readPlaylistBody(response: Response, maxBytes = PLAYLIST_MAX_BYTES): Promise<string> {
+  const announced = Number(response.headers.get('content-length') ?? '');
+  if (announced > maxBytes) {
+    await response.body?.cancel();
+    throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
+  }
+  if (!response.body) return '';
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  const parts: string[] = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    total += value.byteLength;
+    if (total > maxBytes) {
+      await reader.cancel();
+      throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
+    }
+    parts.push(decoder.decode(value, { stream: true }));
+  }
+  parts.push(decoder.decode());
+  return parts.join('');
+}
+
 /**
  * Playlist text from a link: the page's own request first (a status outside 200–299 counts as a
- * failure), then the host's `fetch_text`, which reaches servers that refuse the page's
- * cross-origin read. Rejects with PlaylistUnavailableError when both fail.
+ * failure; the body is read up to maxBytes), then the host's `fetch_text`, which reaches servers
+ * that refuse the page's cross-origin read. Rejects with PlaylistUnavailableError when both fail
+ * or the body passes maxBytes.
  */
-export async function fetchPlaylistText(url: string, fetchers: PlaylistFetchers = defaultFetchers): Promise<string> {
+export async function fetchPlaylistText(
+  url: string,
+  fetchers: PlaylistFetchers = defaultFetchers,
+  maxBytes = PLAYLIST_MAX_BYTES,
+): Promise<string> {
   try {
     const response = await fetchers.fetch(url, { cache: 'no-store' });
-    if (response.status >= 200 && response.status <= 299) return await response.text();
-  } catch {
+    if (response.status >= 200 && response.status <= 299) return await readPlaylistBody(response, maxBytes);
+    await response.body?.cancel();
+  } catch (error) {
+    if (error instanceof PlaylistUnavailableError) throw error;
     // fall through to the host
   }
   if (!fetchers.hostAvailable()) throw new PlaylistUnavailableError('The playlist could not be fetched.');

@@ -4,6 +4,9 @@ import {
   fetchPlaylistText,
   forgetM3U,
   m3uUnavailable,
+  PLAYLIST_MAX_BYTES,
+  PLAYLIST_TOO_LARGE,
+  readPlaylistBody,
   type PlaylistFetchers,
 } from '../../src/provider/m3uSource';
 import { memoryStore, scriptedFetch, type Reply } from './support';
@@ -22,6 +25,19 @@ function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<
     },
   };
   return { fetchers: result, pageCalls: scripted.calls, hostCalls };
+}
+
+/** A body of `chunks` pieces of 1 KiB, made as they are read. */
+function streamedBody(chunks: number): Response {
+  let sent = 0;
+  return new Response(
+    new ReadableStream<Uint8Array>({
+      pull(controller) {
+        if (sent++ === chunks) controller.close();
+        else controller.enqueue(new Uint8Array(1024).fill(65));
+      },
+    }),
+  );
 }
 
 function storeWith(record: object) {
@@ -64,6 +80,17 @@ describe('playlist fetch', () => {
       () => Promise.reject(new Error('Fetch failed (curl exit 22)')),
     );
     await expect(fetchPlaylistText('http://x/a', failing.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
+  });
+
+  it('refuses a page body past the host’s cap, announced or streamed', async () => {
+    expect(PLAYLIST_MAX_BYTES).toBe(104_857_600);
+    const announced = new Response('x', { headers: { 'content-length': String(PLAYLIST_MAX_BYTES + 1) } });
+    await expect(readPlaylistBody(announced)).rejects.toThrow(PLAYLIST_TOO_LARGE);
+    await expect(readPlaylistBody(streamedBody(3), 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
+    expect(await readPlaylistBody(streamedBody(2), 2048)).toBe('A'.repeat(2048));
+    const page = fetchers(() => ({ body: 'x'.repeat(64) }));
+    page.fetchers.fetch = async () => streamedBody(3);
+    await expect(fetchPlaylistText('http://x/a', page.fetchers, 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
   });
 });
 

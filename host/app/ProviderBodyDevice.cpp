@@ -1,0 +1,43 @@
+#include "app/ProviderBodyDevice.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace tavio::app {
+
+ProviderBodyDevice::ProviderBodyDevice(std::shared_ptr<net::ProviderStream> stream, QObject* parent)
+    : QIODevice(parent), stream_(std::move(stream)) {
+  open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  QPointer<ProviderBodyDevice> device(this);
+  stream_->onWake([device] {
+    // Runs on the transfer thread: the signal is raised on the GUI thread, where the device
+    // lives and dies.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [device] {
+          if (device) emit device->readyRead();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+ProviderBodyDevice::~ProviderBodyDevice() { stream_->closeReader(); }
+
+bool ProviderBodyDevice::atEnd() const { return stream_->atEnd(); }
+
+qint64 ProviderBodyDevice::bytesAvailable() const {
+  return stream_->bytesAvailable() + QIODevice::bytesAvailable();
+}
+
+void ProviderBodyDevice::close() {
+  stream_->closeReader();
+  QIODevice::close();
+}
+
+qint64 ProviderBodyDevice::readData(char* data, qint64 maxSize) {
+  return stream_->read(data, maxSize);
+}
+
+qint64 ProviderBodyDevice::writeData(const char*, qint64) { return -1; }
+
+}  // namespace tavio::app
