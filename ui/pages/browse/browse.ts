@@ -1,5 +1,8 @@
 import { startPage } from '../../src/host/pageStart';
 import { startBrowse } from '../../src/browse/screenActions';
+import './browse.css';
+import './cards.css';
+import './dialogs.css';
 
 startPage('browse');
 const screen = startBrowse(document.body);

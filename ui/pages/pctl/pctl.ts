@@ -5,6 +5,7 @@ import { applicationHost } from '../../src/player/hostPort';
 import { Overlay } from '../../src/player/overlay/Overlay';
 import { XtreamClient } from '../../src/provider/xtream';
 import { settings } from '../../src/store/store';
+import './pctl.css';
 
 exposeOnWindow();
 mirrorOverlayDiagnostics(applicationHost.log);

@@ -4,6 +4,7 @@ import { mirrorPlayerDiagnostics } from '../../src/player/diagnostics';
 import { applicationHost } from '../../src/player/hostPort';
 import { PlayerScreen, type PlayerView } from '../../src/player/PlayerScreen';
 import { settings } from '../../src/store/store';
+import './player.css';
 
 function byId<T extends HTMLElement>(id: string): T {
   const node = document.getElementById(id);

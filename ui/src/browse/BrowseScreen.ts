@@ -1,6 +1,6 @@
 // The browse screen: sections, categories, the grid, search, playing and coming back. Runs on the
 // page's thread; every asynchronous step re-checks that the viewer is still on the list that
-// started it (`view` counts list changes) before it draws anything.
+// started it (`listGeneration` counts list changes) before it draws anything.
 import {
   favKey,
   favouritesList,
@@ -29,7 +29,9 @@ import { writeDirectRequest, writeLiveRequest, writeMovieRequest } from './playR
 import { applicationHost } from '../player/hostPort';
 import { preloadPlayback } from '../player/preload';
 import { closePopup, showPopup } from './popup';
+import './coreTools';
 import { SectionSearch } from './sectionSearch';
+import { MountedTools } from './toolbarTools';
 import { isProviderSection, sectionInfo, type SectionName } from './sections';
 
 /** Category marker before the category list has loaded. */
@@ -50,12 +52,13 @@ export class BrowseScreen {
   readonly categories: CategoryList;
   readonly episodes: EpisodePanel;
   /** Counts list changes: an asynchronous step draws only while it is unchanged. */
-  view = 0;
+  listGeneration = 0;
   private readonly counts = new Map<string, Map<string, number>>();
   readonly categoryRecords = new Map<string, CategoryRecord[]>();
   private readonly prefetching = new Set<string>();
   private readonly wholeRequests = new Map<string, Promise<CatalogueItem[]>>();
   readonly searcher: SectionSearch;
+  readonly tools: MountedTools;
 
   constructor(
     readonly layout: Layout,
@@ -72,6 +75,7 @@ export class BrowseScreen {
       holdShow: (show) => this.offerFavourite(show, null),
     });
     this.searcher = new SectionSearch(this);
+    this.tools = new MountedTools(this, layout.toolbar, layout.search);
   }
 
   get isM3U(): boolean {
@@ -106,7 +110,7 @@ export class BrowseScreen {
     }
     closePopup();
     this.section = section;
-    this.view++;
+    this.listGeneration++;
     const stored = settings.get(`nav_cat_${section}`);
     if (category !== null) this.categoryId = category;
     else if (section === 'favourites')
@@ -137,6 +141,11 @@ export class BrowseScreen {
       this.layout.message.hidden = false;
       return;
     }
+    const open = sectionInfo(section).open;
+    if (open) {
+      open(this);
+      return;
+    }
     if (section === 'favourites') {
       this.categories.showFixed(FAVOURITE_FILTERS, this.categoryId);
       this.showFavourites();
@@ -146,32 +155,29 @@ export class BrowseScreen {
     if (section === 'history') {
       this.historyFilter = 'all';
       this.categories.clear();
-      this.markHistoryFilter();
+      this.tools.update();
       this.showHistory();
       this.readySteps();
       return;
     }
-    void this.loadProviderSection(section, this.view);
+    void this.loadProviderSection(section, this.listGeneration);
   }
 
   private updateTools(): void {
-    const history = this.section === 'history';
-    this.layout.historyFilters.hidden = !history;
-    this.layout.clearHistoryButton.hidden = !history;
-    this.layout.settingsButton.hidden = this.isM3U;
+    this.tools.update();
     const provider = isProviderSection(this.section);
     this.layout.regionButton.hidden = this.section !== 'live';
     this.layout.resetButton.disabled = !provider;
   }
 
-  private async loadProviderSection(section: CatalogueSection, view: number): Promise<void> {
+  private async loadProviderSection(section: CatalogueSection, generation: number): Promise<void> {
     const category = this.categoryId === FIRST_CATEGORY ? null : this.categoryId;
     this.showLoading(category === null || !this.hasCachedList(section, category));
     const categories = await this.fetchCategories(section);
-    if (view !== this.view) return;
+    if (generation !== this.listGeneration) return;
     this.showCategories(section, categories);
-    await this.loadItems(section, this.categoryId, view);
-    if (view === this.view) this.readySteps();
+    await this.loadItems(section, this.categoryId, generation);
+    if (generation === this.listGeneration) this.readySteps();
   }
 
   private hasCachedList(section: CatalogueSection, category: string): boolean {
@@ -220,7 +226,7 @@ export class BrowseScreen {
   }
 
   /** Loads and shows one category's items (ALL_CATEGORIES: the whole section). */
-  private async loadItems(section: CatalogueSection, categoryId: string, view: number): Promise<void> {
+  private async loadItems(section: CatalogueSection, categoryId: string, generation: number): Promise<void> {
     let items: CatalogueItem[];
     if (this.isM3U) {
       try {
@@ -236,14 +242,14 @@ export class BrowseScreen {
             ? await this.wholeSection(section)
             : await this.loader.loadItems(section, categoryId);
       } catch {
-        if (view !== this.view) return;
+        if (generation !== this.listGeneration) return;
         this.showLoading(false);
         this.grid.clear();
         this.showMessage(LOAD_FAILED, () => this.retry());
         return;
       }
     }
-    if (view !== this.view) return;
+    if (generation !== this.listGeneration) return;
     const counts = this.countsOf(section);
     if (categoryId === ALL_CATEGORIES) {
       if (!this.isM3U) this.applyCounts(section, items);
@@ -265,7 +271,7 @@ export class BrowseScreen {
   /** Opens a category of the open provider section (or a Favourites filter). */
   openCategory(categoryId: string): void {
     this.closeDrawer();
-    this.view++;
+    this.listGeneration++;
     this.categoryId = categoryId;
     settings.set(`nav_cat_${this.section}`, categoryId);
     this.categories.setOpen(categoryId);
@@ -279,9 +285,9 @@ export class BrowseScreen {
     if (!isProviderSection(this.section)) return;
     const section = this.section;
     this.showLoading(!this.hasCachedList(section, categoryId));
-    const view = this.view;
-    void this.loadItems(section, categoryId, view).then(() => {
-      if (view === this.view) this.searcher.applyStored();
+    const generation = this.listGeneration;
+    void this.loadItems(section, categoryId, generation).then(() => {
+      if (generation === this.listGeneration) this.searcher.applyStored();
     });
   }
 
@@ -293,10 +299,10 @@ export class BrowseScreen {
     }
     if (this.isM3U) forgetM3U();
     else this.loader.forgetItems(this.section, this.categoryId);
-    this.view++;
+    this.listGeneration++;
     this.showMessage(null);
     this.showLoading(true);
-    void this.loadItems(this.section, this.categoryId, this.view);
+    void this.loadItems(this.section, this.categoryId, this.listGeneration);
   }
 
   private schedulePrefetch(section: 'vod' | 'series'): void {
@@ -345,14 +351,9 @@ export class BrowseScreen {
 
   setHistoryFilter(filter: HistoryFilter): void {
     this.historyFilter = filter;
-    this.markHistoryFilter();
+    this.tools.update();
     this.showHistory();
     this.searcher.applyStored();
-  }
-
-  private markHistoryFilter(): void {
-    for (const [id, button] of this.layout.historyFilterButtons)
-      button.classList.toggle('active', id === this.historyFilter);
   }
 
   /** A fresh render of the shown list from its first page. */
@@ -375,7 +376,7 @@ export class BrowseScreen {
   }
 
   /** Ready steps: stored search, the pending episode list, the saved scroll offset. */
-  private readySteps(): void {
+  readySteps(): void {
     this.searcher.applyStored();
     const show = takeEpReturn();
     if (show) this.episodes.openEp(show);

@@ -1,8 +1,7 @@
 // The browse screen's fixed frame: sidebar (sections, sorting order, categories), resize bar,
 // toolbar and content area. Only structure here; behaviour is wired by the screen.
-import { SECTIONS, type SectionName } from './sections';
+import { sections as sectionTable, type SectionName } from './sections';
 import { el } from './dom';
-import { HISTORY_FILTERS } from '../library/history';
 
 export interface Layout {
   root: HTMLElement;
@@ -16,13 +15,9 @@ export interface Layout {
   resizeBar: HTMLElement;
   menuButton: HTMLButtonElement;
   title: HTMLElement;
-  historyFilters: HTMLElement;
-  historyFilterButtons: Map<string, HTMLButtonElement>;
-  settingsButton: HTMLButtonElement;
-  clearHistoryButton: HTMLButtonElement;
+  /** Toolbar tools (toolbarTools) are placed around the search field when the screen starts. */
+  toolbar: HTMLElement;
   search: HTMLInputElement;
-  playlistsButton: HTMLButtonElement;
-  logoutButton: HTMLButtonElement;
   loading: HTMLElement;
   count: HTMLElement;
   scroller: HTMLElement;
@@ -38,13 +33,13 @@ function button(className: string, text: string, title = ''): HTMLButtonElement 
 export function buildLayout(parent: HTMLElement): Layout {
   const sectionButtons = new Map<SectionName, HTMLButtonElement>();
   const sections = el('nav', 'sections');
-  for (const section of SECTIONS) {
+  for (const section of sectionTable()) {
     const entry = el('button', 'section-button', { type: 'button' }, [
       el('span', 'section-icon', { textContent: section.icon }),
       el('span', 'section-label', { textContent: section.label }),
     ]);
-    entry.dataset.section = section.name;
-    sectionButtons.set(section.name, entry);
+    entry.dataset.section = section.id;
+    sectionButtons.set(section.id, entry);
     sections.append(entry);
   }
   const regionTokens = el('span', 'region-tokens');
@@ -67,35 +62,10 @@ export function buildLayout(parent: HTMLElement): Layout {
   ]);
   const resizeBar = el('div', 'resize-bar');
 
-  const historyFilterButtons = new Map<string, HTMLButtonElement>();
-  const historyFilters = el('div', 'history-filters');
-  for (const filter of HISTORY_FILTERS) {
-    const entry = button('filter-button', filter.label);
-    entry.dataset.filter = filter.id;
-    historyFilterButtons.set(filter.id, entry);
-    historyFilters.append(entry);
-  }
   const menuButton = button('menu-button', '☰');
   const title = el('h1', 'section-title');
-  const settingsButton = button('tool-button settings-button', '⚙️ Settings');
-  const clearHistoryButton = button('tool-button clear-history-button', '🗑 Clear History');
   const search = el('input', 'search-field', { type: 'search', placeholder: 'Search all…' });
-  const playlistsButton = button(
-    'tool-button playlists-button',
-    '🔄 IPTV Playlists',
-    'Switch between your saved IPTV playlists, or add one',
-  );
-  const logoutButton = button('tool-button logout-button', 'Logout');
-  const toolbar = el('header', 'toolbar', {}, [
-    menuButton,
-    title,
-    historyFilters,
-    settingsButton,
-    clearHistoryButton,
-    search,
-    playlistsButton,
-    logoutButton,
-  ]);
+  const toolbar = el('header', 'toolbar', {}, [menuButton, title, search]);
   const loading = el('div', 'loading', { textContent: 'Loading...', hidden: true });
   const count = el('div', 'item-count');
   const grid = el('div', 'grid');
@@ -117,13 +87,8 @@ export function buildLayout(parent: HTMLElement): Layout {
     resizeBar,
     menuButton,
     title,
-    historyFilters,
-    historyFilterButtons,
-    settingsButton,
-    clearHistoryButton,
+    toolbar,
     search,
-    playlistsButton,
-    logoutButton,
     loading,
     count,
     scroller,

@@ -1,23 +1,23 @@
-// The browse screen's wiring around the lists: start, sidebar and start page, toolbar tools
-// (settings, clear history, playlists, logout), keys, the resizable sidebar and the drawer.
+// The browse screen's wiring around the lists: start, sidebar and start page, the search field,
+// keys, the resizable sidebar and the drawer. Toolbar tools register themselves (coreTools).
 import { cloudConfigured } from '../config/config';
 import { cleanOldFavourites } from '../library/favourites';
-import { CLEAR_OPTIONS, clearHistory, seedSignal, type HistoryFilter } from '../library/history';
+import { seedSignal } from '../library/history';
 import { activePlaylist, isM3URecord } from '../playlists/playlists';
 import { regionTokens } from '../provider/sorting';
 import { session, settings } from '../store/store';
 import { BrowseScreen, type SourceType } from './BrowseScreen';
 import { itemOfCard } from './cards';
 import { buildLayout, type Layout } from './layout';
-import { PlaylistsMenu, adoptOlderSignIn } from './playlistsMenu';
+import { SESSION_START_KEY } from './coreTools';
+import { adoptOlderSignIn } from './playlistsMenu';
 import { closePopup, popupIsOpen, showPopup, wireHold } from './popup';
 import { openRegionDialog } from './regionDialog';
-import { SECTIONS, START_PAGE_KEY, isProviderSection, startPage, startSection, type SectionName } from './sections';
+import { START_PAGE_KEY, sectionInfo, startPage, startSection, type SectionName } from './sections';
 
 export const SIDEBAR_MIN_PX = 160;
 export const SIDEBAR_MAX_PX = 600;
-/** Session-store key: when this run's first browse screen was loaded ("This session"). */
-export const SESSION_START_KEY = 'history_session_start';
+export { SESSION_START_KEY };
 
 function sourceType(): SourceType {
   const record = activePlaylist();
@@ -65,7 +65,7 @@ function markStartPage(layout: Layout): void {
 
 /** The start-page prompt of a sidebar section button. */
 export function startPagePrompt(section: SectionName, layout: Layout): void {
-  const label = SECTIONS.find((entry) => entry.name === section)!.label;
+  const label = sectionInfo(section).label;
   if (startPage() === section) {
     showPopup(`${label} is your start page`, [
       {
@@ -126,64 +126,8 @@ function wireSidebar(screen: BrowseScreen, layout: Layout): void {
   );
 }
 
-function clearRecommendations(): void {
-  settings.set('iptv_recs_hist', '[]');
-  settings.remove('foryou_recd');
-  settings.remove('foryou_disliked');
-  for (const prefix of ['foryou_pool_', 'foryou_off_', 'foryou_seeds_']) settings.removeWithPrefix(prefix);
-}
-
-function openSettings(screen: BrowseScreen): void {
-  const options = [
-    {
-      label: '🗑️ Clear recommendations',
-      run: () => {
-        showPopup('Clear all recommendations? This can’t be undone.', [
-          { label: '🗑️ Yes, clear recommendations', run: clearRecommendations },
-        ]);
-      },
-    },
-  ];
-  if (isProviderSection(screen.section))
-    options.push({ label: '↻ Reset category order', run: () => screen.resetOrder() });
-  showPopup('Settings', options);
-}
-
 function wireToolbar(screen: BrowseScreen, layout: Layout): void {
   layout.search.addEventListener('input', () => screen.searcher.search(layout.search.value));
-  for (const [id, button] of layout.historyFilterButtons) {
-    button.addEventListener('click', () => screen.setHistoryFilter(id as HistoryFilter));
-  }
-  layout.settingsButton.addEventListener('click', () => openSettings(screen));
-  layout.clearHistoryButton.addEventListener('click', () =>
-    showPopup(
-      'Clear watched history',
-      CLEAR_OPTIONS.map((option) => ({
-        label: option.label,
-        run: () => {
-          const sessionStart = Number.parseFloat(session.get(SESSION_START_KEY) ?? '') || Date.now();
-          clearHistory(option.range, sessionStart);
-          if (screen.section === 'history') screen.switchSection('history');
-        },
-      })),
-    ),
-  );
-  const menu = new PlaylistsMenu(layout.playlistsButton, {
-    reload: () => window.location.reload(),
-    openAddMode: () => {
-      settings.set('iptv_addmode', '1');
-      settings.set('iptv_change_list', '1');
-      window.location.replace('index');
-    },
-  });
-  layout.playlistsButton.addEventListener('click', () => menu.toggle());
-  layout.logoutButton.addEventListener('click', () => {
-    screen.categories.flush();
-    // Everything goes, device preferences included. With a cloud account the account screen
-    // follows (its sign-out joins here with the cloud layer).
-    settings.clear();
-    window.location.replace(cloudConfigured() ? 'auth' : 'index');
-  });
 }
 
 function wireKeys(screen: BrowseScreen): void {

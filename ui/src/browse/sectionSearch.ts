@@ -39,10 +39,10 @@ export class SectionSearch {
 
   async run(query: string): Promise<void> {
     const section = this.screen.section;
-    const view = this.screen.view;
+    const generation = this.screen.listGeneration;
     const stillHere = () =>
       this.screen.section === section &&
-      this.screen.view === view &&
+      this.screen.listGeneration === generation &&
       this.screen.layout.search.value.toLowerCase().trim() === query;
     if (section === 'live') {
       if (query === '') {

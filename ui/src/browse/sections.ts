@@ -1,32 +1,61 @@
-// The browse screen's sections, their labels and titles, and which one opens first.
+// The browse screen's sections, their labels and titles, and which one opens first. A feature
+// with a section of its own adds its name to `SectionNames` (declaration merging) and its entry
+// with `registerSection` before the screen is built.
+import type { BrowseScreen } from './BrowseScreen';
 import { settings, type KeyValueStore } from '../store/store';
+import { OrderedTable } from '../tables/OrderedTable';
 
-export type SectionName = 'favourites' | 'history' | 'live' | 'vod' | 'series';
+/** The section names; features extend this interface with their own. */
+export interface SectionNames {
+  favourites: true;
+  history: true;
+  live: true;
+  vod: true;
+  series: true;
+}
+
+export type SectionName = keyof SectionNames & string;
 
 export interface SectionInfo {
-  name: SectionName;
+  id: SectionName;
+  /** Sidebar position: lower comes first. */
+  order: number;
   icon: string;
   label: string;
   title: string;
+  /**
+   * Fills the content area when the section opens (after the common switch: title, toolbar,
+   * search field, grid cleared). Sections without it are drawn by the screen itself.
+   */
+  open?(screen: BrowseScreen): void;
 }
 
-/** Sidebar order. Sections that arrive with later screens slot into this table. */
-export const SECTIONS: readonly SectionInfo[] = [
-  { name: 'favourites', icon: '❤️', label: 'Favourites', title: 'Favourites' },
-  { name: 'history', icon: '🕐', label: 'History', title: 'Recently Watched' },
-  { name: 'live', icon: '📺', label: 'TV Channels', title: 'TV Channels' },
-  { name: 'vod', icon: '🎬', label: 'Movies', title: 'Movies' },
-  { name: 'series', icon: '📁', label: 'TV Shows', title: 'TV Shows' },
-];
+const SECTION_TABLE = new OrderedTable<SectionInfo>([
+  { id: 'favourites', order: 10, icon: '❤️', label: 'Favourites', title: 'Favourites' },
+  { id: 'history', order: 20, icon: '🕐', label: 'History', title: 'Recently Watched' },
+  { id: 'live', order: 30, icon: '📺', label: 'TV Channels', title: 'TV Channels' },
+  { id: 'vod', order: 40, icon: '🎬', label: 'Movies', title: 'Movies' },
+  { id: 'series', order: 50, icon: '📁', label: 'TV Shows', title: 'TV Shows' },
+]);
+
+/** Adds (or replaces) a sidebar section. */
+export function registerSection(info: SectionInfo): void {
+  SECTION_TABLE.add(info);
+}
+
+/** The sections in sidebar order. */
+export function sections(): readonly SectionInfo[] {
+  return SECTION_TABLE.list();
+}
 
 export const START_PAGE_KEY = 'tavio_start_section';
 
 export function sectionInfo(name: SectionName): SectionInfo {
-  return SECTIONS.find((section) => section.name === name)!;
+  return SECTION_TABLE.find(name)!;
 }
 
 export function isSectionName(value: unknown): value is SectionName {
-  return typeof value === 'string' && SECTIONS.some((section) => section.name === value);
+  return typeof value === 'string' && SECTION_TABLE.find(value) !== undefined;
 }
 
 export function isProviderSection(name: SectionName): name is 'live' | 'vod' | 'series' {

@@ -291,3 +291,30 @@ describe('leaving and hiding', () => {
     expect(root.querySelector('.pctl-feedback')).toBeNull();
   });
 });
+
+describe('registered overlay entries', () => {
+  it('places a bottom-row button by its order and a Subtitles / CC section among the style menus', async () => {
+    const { registerOverlayButton, registerSubtitleMenuSection, ROW_ORDER, SUBTITLE_MENU_ORDER } =
+      await import('../../src/player/overlay/overlayTables');
+    const { menuSection } = await import('../../src/player/overlay/PopupMenus');
+    registerOverlayButton({
+      id: 'test-extra',
+      order: ROW_ORDER.subtitles + 1,
+      create: (overlay) =>
+        overlay.request.section === 'vod'
+          ? Object.assign(document.createElement('button'), { className: 'extra' })
+          : null,
+    });
+    registerSubtitleMenuSection({
+      id: 'test-section',
+      order: SUBTITLE_MENU_ORDER.tracks + 1,
+      build: () => menuSection('Extra', [{ label: 'One', choose: () => undefined }]),
+    });
+    const { root } = open(FILM);
+    const row = [...root.querySelectorAll('.pctl-row > *')].map((node) => node.className.split(' ').pop());
+    expect(row.slice(row.indexOf('pctl-cc'), row.indexOf('pctl-cc') + 3)).toEqual(['pctl-cc', 'extra', 'pctl-speed']);
+    expect(menuItems(root, 'pctl-menu-subtitles').slice(0, 2)).toEqual(['✓Off', 'One']);
+    const live = open({ stream_url: 'http://h/live/u/p/5.m3u8', stream_section: 'live', stream_id: '5' });
+    expect(live.root.querySelector('.extra')).toBeNull();
+  });
+});

@@ -18,6 +18,8 @@ import { AcceleratedSeek, barFraction, clamp, formatTime, seekFlashText, seekTar
 import { button, element, setShown } from './dom';
 import { EpisodesMenu } from './EpisodesMenu';
 import { FeedbackCard } from './FeedbackCard';
+import { OrderedTable } from '../../tables/OrderedTable';
+import { overlayRowEntries, ROW_ORDER, type OverlayContext } from './overlayTables';
 import { menuSection, PopupMenus } from './PopupMenus';
 import { SeekBar } from './SeekBar';
 import { TrackMenus } from './TrackMenus';
@@ -157,15 +159,24 @@ export class Overlay {
     this.skipButton.hidden = true;
     this.skipButton.addEventListener('click', () => this.pressSkip());
 
+    if (!live) this.menus.register(this.speedButton, this.speedMenu);
+    const entries = new OrderedTable<{ id: string; order: number; element: HTMLElement | null }>([
+      { id: 'play', order: ROW_ORDER.play, element: this.playButton },
+      { id: 'mute', order: ROW_ORDER.mute, element: this.muteButton },
+      { id: 'volume', order: ROW_ORDER.volume, element: this.volumeSlider },
+      { id: 'readout', order: ROW_ORDER.readout, element: this.readout },
+      { id: 'gap', order: ROW_ORDER.gap, element: element('span', 'pctl-gap') },
+      { id: 'episodes', order: ROW_ORDER.episodes, element: this.episodes?.button ?? null },
+      { id: 'audio', order: ROW_ORDER.audio, element: this.tracks.audioButton },
+      { id: 'subtitles', order: ROW_ORDER.subtitles, element: this.tracks.subtitleButton },
+      { id: 'speed', order: ROW_ORDER.speed, element: live ? null : this.speedButton },
+      { id: 'fullscreen', order: ROW_ORDER.fullscreen, element: this.fullscreenButton },
+    ]);
+    const context = this.context();
+    for (const entry of overlayRowEntries())
+      entries.add({ id: `registered-${entry.id}`, order: entry.order, element: entry.create(context) });
     const row = element('div', 'pctl-row');
-    row.append(this.playButton, this.muteButton, this.volumeSlider, this.readout, element('span', 'pctl-gap'));
-    if (this.episodes) row.append(this.episodes.button);
-    row.append(this.tracks.audioButton, this.tracks.subtitleButton);
-    if (!live) {
-      row.append(this.speedButton);
-      this.menus.register(this.speedButton, this.speedMenu);
-    }
-    row.append(this.fullscreenButton);
+    for (const entry of entries.list()) if (entry.element) row.append(entry.element);
 
     const skipRow = element('div', 'pctl-skip-row');
     skipRow.append(this.skipButton);
@@ -183,6 +194,19 @@ export class Overlay {
     document.addEventListener('keyup', (event) => {
       if (event.key === 'ArrowRight' || event.key === 'ArrowLeft') this.seekSteps.release();
     });
+  }
+
+  /** What registered bottom-row entries may use of this overlay. */
+  private context(): OverlayContext {
+    return {
+      request: this.request,
+      host: this.options.host,
+      store: this.options.store,
+      menus: this.menus,
+      root: this.root,
+      log: (text) => this.log(text),
+      flashCentre: (symbol) => this.flashCentre(symbol),
+    };
   }
 
   private log(text: string): void {

@@ -14,7 +14,9 @@ import {
   subtitlePreferenceValue,
   type PropertySet,
 } from '../subtitles';
+import { OrderedTable } from '../../tables/OrderedTable';
 import { button, element } from './dom';
+import { SUBTITLE_MENU_ORDER, subtitleMenuSections } from './overlayTables';
 import { menuSection, type MenuEntry, type PopupMenus } from './PopupMenus';
 
 /** Pulls of the track list after the overlay loads, and after an in-place switch. */
@@ -134,19 +136,37 @@ export class TrackMenus {
         choose: () => this.chooseSubtitle(entry.track, entry.index),
       })),
     ];
-    this.subtitleMenu.replaceChildren(
-      menuSection('Subtitle track', subtitleEntriesList),
-      ...STYLE_MENUS.map((menu) => {
+    const sections = new OrderedTable<{ id: string; order: number; element: HTMLElement | null }>([
+      { id: 'tracks', order: SUBTITLE_MENU_ORDER.tracks, element: menuSection('Subtitle track', subtitleEntriesList) },
+      ...STYLE_MENUS.map((menu, index) => {
         const current = storedStyle(this.options.store, menu);
-        return menuSection(
-          menu.title,
-          menu.choices.map((choice) => ({
-            label: choice.label,
-            ticked: choice.value === current,
-            choose: () => this.chooseStyle(menu.key, choice.value),
-          })),
-        );
+        return {
+          id: `style-${menu.key}`,
+          order: SUBTITLE_MENU_ORDER.styles + index,
+          element: menuSection(
+            menu.title,
+            menu.choices.map((choice) => ({
+              label: choice.label,
+              ticked: choice.value === current,
+              choose: () => this.chooseStyle(menu.key, choice.value),
+            })),
+          ),
+        };
       }),
+    ]);
+    const context = {
+      host: this.options.host,
+      store: this.options.store,
+      log: (text: string) => this.options.log(text),
+      redraw: () => this.render(),
+    };
+    for (const section of subtitleMenuSections())
+      sections.add({ id: `registered-${section.id}`, order: section.order, element: section.build(context) });
+    this.subtitleMenu.replaceChildren(
+      ...sections
+        .list()
+        .map((section) => section.element)
+        .filter((element): element is HTMLElement => element !== null),
     );
     this.subtitleButton.classList.toggle(
       'lit',
