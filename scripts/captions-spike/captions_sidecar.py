@@ -189,13 +189,13 @@ class Sidecar:
                     break
                 for text in recogniser.feed(samples):
                     self.emit(text, translator)
+            if self.stopping.is_set():
+                break
             failure = source.failure()
             source.close()
             text = recogniser.flush()
-            if text and not self.stopping.is_set():
+            if text:
                 self.emit(text, translator)
-            if self.stopping.is_set():
-                break
             # A capture that ends at once means the server is not there; report that once.
             if time.monotonic() - started < RECONNECT_SECONDS and not reported:
                 self.output.error(f"no sound server: {failure}")

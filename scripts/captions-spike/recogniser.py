@@ -90,7 +90,8 @@ class Recogniser:
         self._decoder.process_raw(samples, False, False)
         if self._heard_samples < WARM_UP_SECONDS * SAMPLE_RATE:
             self._segment_audio += samples
-            del self._segment_audio[: -int(2 * IDLE_RESTART_SECONDS * SAMPLE_RATE)]
+            # A segment's speech is at its end: keep the longest segment and a little before it.
+            del self._segment_audio[: -int(2 * (MAX_SEGMENT_SECONDS + 2) * SAMPLE_RATE)]
         in_speech = self._decoder.get_in_speech()
         finished = []
         if in_speech:

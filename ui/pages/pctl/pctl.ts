@@ -2,10 +2,12 @@
 import { exposeOnWindow } from '../../src/host/HostClient';
 import { mirrorOverlayDiagnostics } from '../../src/player/diagnostics';
 import { applicationHost } from '../../src/player/hostPort';
+import '../../src/player/overlay/LiveCaptions';
 import { Overlay } from '../../src/player/overlay/Overlay';
 import { XtreamClient } from '../../src/provider/xtream';
 import { settings } from '../../src/store/store';
 import './pctl.css';
+import './captions.css';
 
 exposeOnWindow();
 mirrorOverlayDiagnostics(applicationHost.log);

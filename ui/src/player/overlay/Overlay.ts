@@ -206,6 +206,8 @@ export class Overlay {
       root: this.root,
       log: (text) => this.log(text),
       flashCentre: (symbol) => this.flashCentre(symbol),
+      shortGuide: (streamId) => this.guideForContext(streamId),
+      redrawSubtitleMenu: () => this.tracks.redraw(),
     };
   }
 
@@ -434,6 +436,12 @@ export class Overlay {
     if (this.pendingClick) clearTimeout(this.pendingClick);
     this.pendingClick = null;
     void this.toggleFullscreen();
+  }
+
+  /** The short guide, asked only of a provider with a web address. */
+  private async guideForContext(streamId: string): Promise<GuideListingReply> {
+    if (!/^https?:\/\//i.test(this.options.store.get('iptv_url') ?? '')) return {};
+    return this.options.shortGuide(streamId);
   }
 
   private async loadNowPlaying(): Promise<void> {

@@ -1,6 +1,7 @@
 // The overlay's extension tables: buttons of the bottom row and sections of the "Subtitles / CC"
 // menu. A feature adds its entry when its module loads; every overlay built afterwards shows it
 // among its own controls by `order`. Page thread only.
+import type { GuideListingReply } from '../../provider/types';
 import type { KeyValueStore } from '../../store/store';
 import { OrderedTable, type TableEntry } from '../../tables/OrderedTable';
 import type { HostPort } from '../hostPort';
@@ -33,6 +34,10 @@ export interface OverlayContext {
   log(text: string): void;
   /** The big symbol in the middle of the screen. */
   flashCentre(symbol: string): void;
+  /** The provider's short guide of a channel. */
+  shortGuide(streamId: string): Promise<GuideListingReply>;
+  /** Draws the "Subtitles / CC" menu again (after a registered section changed). */
+  redrawSubtitleMenu(): void;
 }
 
 export interface OverlayRowEntry extends TableEntry {
