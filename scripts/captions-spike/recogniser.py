@@ -44,7 +44,9 @@ class Recogniser:
         config.set_string("-logfn", os.devnull)
         config.set_float("-samprate", float(SAMPLE_RATE))
         for name, value in model_beams(model).items():
-            if isinstance(value, int):
+            if isinstance(value, bool) or value in ("yes", "no"):
+                config.set_boolean(name, value in (True, "yes"))
+            elif isinstance(value, int):
                 config.set_int(name, value)
             else:
                 config.set_float(name, value)

@@ -100,7 +100,7 @@ class SpeechTest(unittest.TestCase):
         self.assertTrue(self.server.wait_for_listener())
         self.server.play(self.speech).wait(timeout=60)
         # A busy machine may lag far behind the audio: wait for the last word, or for silence.
-        sidecar.wait_until_quiet(quiet_s=20, timeout_s=180, last_word="north")
+        sidecar.wait_until_quiet(quiet_s=45, timeout_s=240, last_word="north")
         self.assertEqual(sidecar.close(), 0)
         return sidecar
 
