@@ -8,6 +8,12 @@ import tempfile
 import time
 
 
+def _urgent():
+    """A prefix that runs a program ahead of other work where allowed: on a busy machine the
+    server and the player must keep time, or the speech arrives broken."""
+    return ["nice", "-n", "-10"] if os.geteuid() == 0 else []
+
+
 class SoundServer:
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="tavio-pulse-")
@@ -26,7 +32,7 @@ class SoundServer:
         }
 
     def start(self):
-        command = [
+        command = _urgent() + [
             "pulseaudio",
             "--daemonize=no",
             "--system=no",
@@ -71,7 +77,7 @@ class SoundServer:
     def play(self, wav_path):
         """Plays a file into the null sink; answers the running player."""
         return subprocess.Popen(
-            ["paplay", wav_path], env=self.environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+            _urgent() + ["paplay", wav_path], env=self.environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
         )
 
     def stop(self):
