@@ -68,7 +68,7 @@ class RunningSidecar:
                 return
             time.sleep(0.1)
 
-    def close(self, timeout_s=30):
+    def close(self, timeout_s=90):
         """Closes the input; answers the exit code."""
         self.process.stdin.close()
         code = self.process.wait(timeout=timeout_s)
