@@ -41,6 +41,11 @@ afterAll(async () => {
 let lastOverlay: Page | null = null;
 
 async function play(): Promise<Page> {
+  // The play before ends as leaving the player would end it; the captions sidecar stays.
+  await main.evaluate(async () => {
+    const host = (window as unknown as { tavio?: { host: { invoke(name: string): Promise<unknown> } } }).tavio?.host;
+    if (host) await Promise.allSettled([host.invoke('mpv_stop'), host.invoke('pctl_close')]);
+  });
   await main.evaluate(
     (values) => {
       for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
