@@ -3,12 +3,14 @@ import { exposeOnWindow } from '../../src/host/HostClient';
 import { mirrorOverlayDiagnostics } from '../../src/player/diagnostics';
 import { applicationHost } from '../../src/player/hostPort';
 import { CatchupModule } from '../../src/guide/catchup';
+import '../../src/player/overlay/LiveCaptions';
 import { Overlay } from '../../src/player/overlay/Overlay';
 import '../../src/player/overlay/guideEntries';
 import './guide.css';
 import { XtreamClient } from '../../src/provider/xtream';
 import { settings } from '../../src/store/store';
 import './pctl.css';
+import './captions.css';
 
 exposeOnWindow();
 mirrorOverlayDiagnostics(applicationHost.log);

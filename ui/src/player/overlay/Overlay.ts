@@ -230,6 +230,8 @@ export class Overlay {
       flashCentre: (symbol) => this.flashCentre(symbol),
       catchup: this.options.catchup ?? null,
       relaunch: () => this.relaunch(),
+      shortGuide: (streamId) => this.guideForContext(streamId),
+      redrawSubtitleMenu: () => this.tracks.redraw(),
     };
   }
 
@@ -481,6 +483,12 @@ export class Overlay {
     if (this.pendingClick) clearTimeout(this.pendingClick);
     this.pendingClick = null;
     void this.toggleFullscreen();
+  }
+
+  /** The short guide, asked only of a provider with a web address. */
+  private async guideForContext(streamId: string): Promise<GuideListingReply> {
+    if (!/^https?:\/\//i.test(this.options.store.get('iptv_url') ?? '')) return {};
+    return this.options.shortGuide(streamId);
   }
 
   private async loadNowPlaying(): Promise<void> {

@@ -61,6 +61,11 @@ export class TrackMenus {
     this.schedulePulls(LOAD_PULLS_MS);
   }
 
+  /** Draws the menus again, with the current state of registered sections. */
+  redraw(): void {
+    this.render();
+  }
+
   /** A new file is being loaded in place. */
   onFileSwitch(): void {
     this.ready = false;

@@ -2,6 +2,7 @@
 // menu. A feature adds its entry when its module loads; every overlay built afterwards shows it
 // among its own controls by `order`. Page thread only.
 import type { CatchupModule } from '../../guide/catchup';
+import type { GuideListingReply } from '../../provider/types';
 import type { KeyValueStore } from '../../store/store';
 import { OrderedTable, type TableEntry } from '../../tables/OrderedTable';
 import type { HostPort } from '../hostPort';
@@ -38,6 +39,10 @@ export interface OverlayContext {
   readonly catchup: CatchupModule | null;
   /** Leaves fullscreen, stops the engine and has the player screen play the stored request. */
   relaunch(): Promise<void>;
+  /** The provider's short guide of a channel. */
+  shortGuide(streamId: string): Promise<GuideListingReply>;
+  /** Draws the "Subtitles / CC" menu again (after a registered section changed). */
+  redrawSubtitleMenu(): void;
 }
 
 export interface OverlayRowEntry extends TableEntry {
