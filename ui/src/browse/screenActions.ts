@@ -9,6 +9,8 @@ import { activePlaylist, isM3URecord } from '../playlists/playlists';
 import { regionTokens } from '../provider/sorting';
 import { session, settings } from '../store/store';
 import { guideOf } from '../guide/browseGuide';
+import { setTmdbTable } from '../metadata/tmdb';
+import { tmdbTableOver } from '../metadata/tmdbTable';
 import { BrowseScreen, type SourceType } from './BrowseScreen';
 import { itemOfCard } from './cards';
 import { buildLayout, type Layout } from './layout';
@@ -56,7 +58,10 @@ export function startBrowse(parent: HTMLElement): BrowseScreen | null {
     navigate: (page) => window.location.replace(page),
     afterFirstPaint: (callback) => requestAnimationFrame(() => setTimeout(callback, 0)),
     onFocus: (callback) => window.addEventListener('focus', callback),
-    onUser: () => undefined,
+    // Signed in: the shared show and film metadata can be registered and read.
+    onUser: () => {
+      if (account.client) setTmdbTable(tmdbTableOver(account.client));
+    },
   });
   wireLogout(screen, guard, account);
   return screen;
