@@ -5,8 +5,8 @@
 
 #include "bridge/CommandDispatcher.h"
 #include "bridge/EventHub.h"
-#include "bridge/ProtocolDeclaration.h"
 #include "bridge/PageScope.h"
+#include "bridge/ProtocolDeclaration.h"
 
 namespace tavio::bridge {
 
