@@ -126,7 +126,13 @@ describe('provider sign-in', () => {
       name: `${USER} @ 127.0.0.1`,
     });
     expect(await stored('iptv_active_playlist')).toBe(record!.id);
-    // The stored password reaches the provider intact from the catalogue calls too.
+    // The stored password reaches the provider intact from the catalogue calls too (For You opens
+    // first; TV Channels lists the provider's categories).
+    await page.evaluate(() =>
+      (window as unknown as { tavioBrowse: { switchSection(section: string): void } }).tavioBrowse.switchSection(
+        'live',
+      ),
+    );
     await page.waitForSelector('.cat-entry', { timeout: 20_000 });
     // Addresses carry the credentials percent-encoded: look for every form they can take.
     const log = app.log();
