@@ -101,26 +101,32 @@ async function pictureShown(): Promise<void> {
 
 describe("a playlist's own guide and catch-up", () => {
   it('fills the guide from the address in the playlist and plays a past programme from the archive', async () => {
-    // The guide draws the last half hour: the page's clock is set a minute after a programme of
-    // the first catch-up channel ended, so that programme is drawn and can be played.
     const id = await firstCatchupChannel();
-    const query = `username=${provider.user}&password=${provider.pass}&action=get_simple_data_table&stream_id=${id}`;
-    const table = (await (await fetch(`${provider.url}/player_api.php?${query}`)).json()) as {
-      epg_listings: { stop_timestamp: string }[];
-    };
-    const now = Date.now() / 1000;
-    const stops = table.epg_listings.map((row) => Number(row.stop_timestamp)).filter((stop) => stop < now - 120);
-    const shiftMs = (now - (Math.max(...stops) + 60)) * 1000;
-    await main.evaluateOnNewDocument((shift: number) => {
-      const real = Date.now.bind(Date);
-      Date.now = () => real() - shift;
-    }, shiftMs);
     await openPlaylist('table');
     await waitUntil(
       () => main.evaluate(() => document.querySelectorAll('.guide-row[data-filled="1"]').length >= 3),
       30_000,
       'rows filled from the playlist guide',
     );
+    // The guide draws the last half hour only. The first programme drawn for the first catch-up
+    // channel (in file order after three guarded ones) began when the one before it ended: the
+    // page's clock is set a minute after that, so an ended programme is drawn and can be played.
+    const startMs = await main.evaluate(() => {
+      const block = document.querySelectorAll('.guide-row')[3]!.querySelector<HTMLElement>('.guide-programme')!;
+      const [hours, minutes] = block.title.split('\n')[1]!.split(' – ')[0]!.split(':').map(Number);
+      const date = new Date();
+      date.setHours(hours!, minutes!, 0, 0);
+      if (date.getTime() > Date.now()) date.setDate(date.getDate() - 1);
+      return date.getTime();
+    });
+    await main.evaluateOnNewDocument(
+      (shift: number) => {
+        const real = Date.now.bind(Date);
+        Date.now = () => real() - shift;
+      },
+      Date.now() - (startMs + 60_000),
+    );
+    await openPlaylist('table');
     // In file order, three guarded channels come first, then the first catch-up one.
     await main.waitForFunction(() => !!document.querySelectorAll('.guide-row')[3]?.querySelector('.catchable'), {
       timeout: 30_000,
