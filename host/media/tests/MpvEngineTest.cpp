@@ -25,6 +25,7 @@
 #include "log/DiagnosticLog.h"
 #include "media/MpvCommands.h"
 #include "media/MpvState.h"
+#include "media/StreamOptions.h"
 #include "media/VideoChildWidget.h"
 #include "testsupport/LocalHttpServer.h"
 
@@ -375,10 +376,13 @@ TEST_F(MpvEngineTest, StreamOptionsGoWithTheirFileOnly) {
 TEST_F(MpvEngineTest, PreloadWithOtherOptionsIsNotTakenOver) {
   const QString clip = QString::fromStdString(MediaFixtures::blueClip());
   LogTail log;
-  ASSERT_TRUE(run("mpv_preload", {{"url", clip}, {"options", QJsonObject{{"userAgent", "A"}}}}).ok);
+  const auto agent = [](const char* name) {
+    return StreamOptions::read(QJsonObject{{"userAgent", name}}).options;
+  };
+  ASSERT_TRUE(state_->preload(clip, std::nullopt, std::nullopt, agent("A")).ok);
   ASSERT_TRUE(
       waitUntil([this] { return state_->videoChild() && state_->videoChild()->isRevealed(); }));
-  ASSERT_TRUE(run("mpv_load", {{"url", clip}, {"options", QJsonObject{{"userAgent", "B"}}}}).ok);
+  ASSERT_TRUE(state_->load(clip, std::nullopt, agent("B")).ok);
   EXPECT_EQ(log.count("[mpv] preloaded stream taken over"), 0);
   EXPECT_EQ(log.count("[mpv] loadfile start=0"), 2);
 }

@@ -8,6 +8,7 @@ import {
   ownPlayableAddress,
   storedCredentials,
 } from '../provider/addresses';
+import { catchupOfItem, type M3UCatchup } from '../provider/m3uCatchup';
 import { readStreamOptions, type StreamOptions } from '../provider/streamOptions';
 import { idText, type CatalogueItem, type EpisodeRecord, type ProviderCredentials } from '../provider/types';
 import { settings, type KeyValueStore } from '../store/store';
@@ -39,6 +40,8 @@ interface CommonKeys {
   seriesId: string;
   archive: boolean;
   dvr: boolean;
+  /** A playlist channel's own archive rule; only direct items have one. */
+  catchup?: M3UCatchup | null;
 }
 
 function writeCommon(keys: CommonKeys, store: KeyValueStore): void {
@@ -53,15 +56,20 @@ function writeCommon(keys: CommonKeys, store: KeyValueStore): void {
   store.set('stream_dvr', keys.dvr ? '1' : '0');
   if (keys.options) store.set('stream_options', JSON.stringify(keys.options));
   else store.remove('stream_options');
+  if (keys.catchup) store.set('stream_catchup', JSON.stringify(keys.catchup));
+  else store.remove('stream_catchup');
 }
 
 /**
  * A direct item: plays from its own address as a live stream. Addresses whose scheme is not a
- * streaming one (file:, data: …) are refused: answers false and writes nothing.
+ * streaming one (file:, data: …) are refused: answers false and writes nothing. A playlist
+ * channel that keeps an archive is written as one, with its archive rule, so live rewind can
+ * reach back into it.
  */
 export function writeDirectRequest(item: CatalogueItem, store: KeyValueStore = settings): boolean {
   const url = ownPlayableAddress(item);
   if (url === null) return false;
+  const catchup = hasArchive(item) ? catchupOfItem(item) : null;
   writeCommon(
     {
       url,
@@ -72,11 +80,13 @@ export function writeDirectRequest(item: CatalogueItem, store: KeyValueStore = s
       ext: directExtension(url),
       section: 'live',
       seriesId: '',
-      archive: false,
-      dvr: false,
+      archive: catchup !== null,
+      dvr: catchup !== null,
+      catchup,
     },
     store,
   );
+  if (catchup) store.set('stream_arch_dur', String(catchup.days));
   store.remove('stream_dur');
   store.remove('ts_live_url');
   return true;

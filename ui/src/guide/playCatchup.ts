@@ -83,6 +83,9 @@ export async function playCatchup(
   const options = readStreamOptions(channel.stream_options);
   if (options) store.set('stream_options', JSON.stringify(options));
   else store.remove('stream_options');
+  const own = catchupOfItem(channel);
+  if (own) store.set('stream_catchup', JSON.stringify(own));
+  else store.remove('stream_catchup');
   store.set('stream_archive', '1');
   store.set('stream_dvr', '0');
   store.set('stream_arch_dur', String(days));

@@ -1,6 +1,8 @@
 // The play request: settings-store keys the requesting screen writes just before it opens the
 // player. The player screen and the controls overlay each read it once per page load.
+import { catchupOfItem, type M3UCatchup } from '../provider/m3uCatchup';
 import { readStreamOptions, type StreamOptions } from '../provider/streamOptions';
+import { isRecord } from '../provider/types';
 import type { KeyValueStore } from '../store/store';
 
 export interface PlayRequest {
@@ -21,6 +23,8 @@ export interface PlayRequest {
   liveUrl: string;
   /** Request headers the stream needs (M3U items that name them); null for none. */
   options: StreamOptions | null;
+  /** How the archive of a playlist channel is addressed (its catch-up attributes); null otherwise. */
+  catchup: M3UCatchup | null;
 }
 
 export const UNKNOWN_TITLE = 'Unknown';
@@ -41,7 +45,20 @@ export function readPlayRequest(store: KeyValueStore): PlayRequest {
     catchupSeconds: Number.isFinite(duration) && duration > 0 ? duration : 0,
     liveUrl: text('ts_live_url'),
     options: readStoredOptions(store.get('stream_options')),
+    catchup: readStoredCatchup(store.get('stream_catchup')),
   };
+}
+
+/** The stored catch-up rule, checked as any stored data: an unknown kind or oversized template reads as none. */
+function readStoredCatchup(text: string | null): M3UCatchup | null {
+  if (text === null || text === '') return null;
+  try {
+    const value: unknown = JSON.parse(text);
+    if (!isRecord(value)) return null;
+    return catchupOfItem({ catchup_type: value.type, catchup_source: value.source, tv_archive_duration: value.days });
+  } catch {
+    return null;
+  }
 }
 
 function readStoredOptions(text: string | null): StreamOptions | null {

@@ -9,6 +9,7 @@ import {
   writeMovieRequest,
 } from '../../src/browse/playRequest';
 import { startSection } from '../../src/browse/sections';
+import { readPlayRequest } from '../../src/player/playRequest';
 import { settings } from '../../src/store/store';
 
 const credentials = { base: 'http://provider.test:8080', user: 'me@home', pass: 'p&ss' };
@@ -75,6 +76,33 @@ describe('play requests', () => {
     writeDirectRequest({ url: 'http://s/1.ts', name: 'A', stream_options: options });
     writeLiveRequest({ stream_id: 5, name: 'Live' }, credentials);
     expect(settings.get('stream_options')).toBeNull();
+  });
+
+  it('writes a playlist channel with an archive rule as an archive channel, and a plain one as none', () => {
+    const channel = {
+      url: 'http://s/news.m3u8',
+      name: 'News',
+      stream_id: 'm3u_3',
+      tv_archive: 1,
+      tv_archive_duration: 5,
+      catchup_type: 'shift',
+      catchup_source: '',
+    };
+    expect(writeDirectRequest(channel)).toBe(true);
+    const archiveKeys = () =>
+      ['stream_archive', 'stream_dvr', 'stream_arch_dur', 'stream_catchup'].map((name) => settings.get(name));
+    expect(archiveKeys()).toEqual(['1', '1', '5', '{"type":"shift","source":"","days":5}']);
+    expect(readPlayRequest(settings).catchup).toEqual({ type: 'shift', source: '', days: 5 });
+    // An archive flag without a rule it can use is no archive.
+    writeDirectRequest({ ...channel, catchup_type: 'mystery' });
+    expect(archiveKeys()).toEqual(['0', '0', '5', null]);
+    writeDirectRequest(channel);
+    writeLiveRequest({ stream_id: 5, name: 'Live' }, credentials);
+    expect(settings.get('stream_catchup')).toBeNull();
+    settings.set('stream_catchup', '{"type":"shift","source":7}');
+    expect(readPlayRequest(settings).catchup).toEqual({ type: 'shift', source: '', days: 1 });
+    settings.set('stream_catchup', 'not json');
+    expect(readPlayRequest(settings).catchup).toBeNull();
   });
 
   it('plays direct items only from streaming addresses', () => {

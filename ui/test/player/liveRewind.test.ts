@@ -33,7 +33,7 @@ function fakeCatchup(listing: unknown, menu?: Partial<CatchupMenu>): CatchupModu
   } as unknown as CatchupModule;
 }
 
-function open(entries: Record<string, string>, catchup: CatchupModule, store = memoryStore(entries).store) {
+function open(entries: Record<string, string>, catchup: CatchupModule | undefined, store = memoryStore(entries).store) {
   const overlay = new Overlay({
     host: host.port(),
     store,
@@ -52,6 +52,7 @@ function key(name: string) {
 }
 
 const loads = () => host.calls.filter((call) => call.name === 'mpv_load').map((call) => call.args.url);
+const loadCalls = () => host.calls.filter((call) => call.name === 'mpv_load').map((call) => call.args);
 
 describe('live rewind', () => {
   it.each([
@@ -102,6 +103,58 @@ describe('live rewind', () => {
     await settle();
     expect(loads()).toEqual([`http://h/timeshift/12/${NOW / 1000 - 108}/7.ts`]);
     expect(root.querySelector('.pctl-time')!.textContent).toContain('−01:48');
+  });
+});
+
+describe('live rewind of a playlist channel', () => {
+  const OPTIONS = { userAgent: 'Box/1' };
+  const PLAYLIST_LIVE = {
+    stream_url: 'http://s/news/index.m3u8?token=1',
+    stream_section: 'live',
+    stream_id: 'm3u_4',
+    stream_name: 'News',
+    stream_archive: '1',
+    stream_dvr: '1',
+    stream_arch_dur: '1',
+    stream_options: JSON.stringify(OPTIONS),
+  };
+  const drag = async (root: HTMLElement, clientX: number) => {
+    const bar = root.querySelector<HTMLElement>('.pctl-seek')!;
+    const track = root.querySelector<HTMLElement>('.pctl-seek-track')!;
+    track.getBoundingClientRect = () => ({ left: 0, width: 200, top: 0, height: 4 }) as DOMRect;
+    bar.dispatchEvent(new PointerEvent('pointerdown', { clientX, pointerId: 1 }));
+    bar.dispatchEvent(new PointerEvent('pointerup', { clientX, pointerId: 1 }));
+    await settle();
+  };
+  const start = NOW / 1000 - 3_600;
+
+  it.each([
+    ['shift', '', `http://s/news/index.m3u8?token=1&utc=${start}&lutc=${NOW / 1000}`],
+    ['flussonic', '', `http://s/news/index-${start}-4200.m3u8?token=1`],
+    ['default', 'http://a/{utc}/{duration:60}.ts', `http://a/${start}/70.ts`],
+  ])(
+    'plays a %s archive from its own rule with the stream headers and goes back to its own address',
+    async (type, source, archive) => {
+      const entries = { ...PLAYLIST_LIVE, stream_catchup: JSON.stringify({ type, source, days: 1 }) };
+      // No provider: the overlay has no catch-up module of its own.
+      const { root, store } = open(entries, undefined);
+      await settle();
+      expect(host.lines).toContain('[pctl] dvr prog start=1705327200 stop=0 now=1705334400 total=7200 (fallback)');
+      await drag(root, 100);
+      expect(loadCalls()).toEqual([{ url: archive, startAt: 0, options: OPTIONS }]);
+      expect(store.get('ts_live_url')).toBe(PLAYLIST_LIVE.stream_url);
+      root.querySelector<HTMLButtonElement>('.pctl-golive')!.click();
+      await settle();
+      expect(loadCalls().at(-1)).toEqual({ url: PLAYLIST_LIVE.stream_url, startAt: 0, options: OPTIONS });
+    },
+  );
+
+  it('offers no rewind when the stored rule is unreadable and there is no provider', async () => {
+    const { root } = open({ ...PLAYLIST_LIVE, stream_catchup: '{"type":"mystery"}' }, undefined);
+    await settle();
+    await drag(root, 100);
+    expect(loads()).toEqual([]);
+    expect(host.lines.some((line) => line.includes('dvr'))).toBe(false);
   });
 });
 

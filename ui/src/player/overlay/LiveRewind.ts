@@ -1,12 +1,15 @@
 // Live rewind: on a live archive channel the seek bar spans the programme now airing; the viewer
 // drags or steps back into it (an archive stream starting exactly there is loaded in place) and
-// returns to live with "◉ Go Live", a seek near now, or by catching up. Overlay thread only.
+// returns to live with "◉ Go Live", a seek near now, or by catching up. A playlist channel with
+// its own archive rule has no provider table behind it: its span is the fallback window and its
+// archive addresses come from the rule. Overlay thread only.
 import type { CatchupModule } from '../../guide/catchup';
 import { secondsOf, strToUtc, timeOfDay } from '../../guide/programmes';
+import { catchupAddress } from '../../provider/m3uCatchup';
 import { isRecord } from '../../provider/types';
 import type { KeyValueStore } from '../../store/store';
 import { errorText, type HostPort } from '../hostPort';
-import type { PlayRequest } from '../playRequest';
+import { loadOptions, type PlayRequest } from '../playRequest';
 import { clamp, formatTime } from '../timeline';
 import type { SeekBar } from './SeekBar';
 
@@ -54,7 +57,8 @@ export function archiveMinutes(behindSeconds: number): number {
 
 export interface LiveRewindOptions {
   request: PlayRequest;
-  catchup: CatchupModule;
+  /** The provider's catch-up; null when the request carries its own archive rule. */
+  catchup: CatchupModule | null;
   host: HostPort;
   store: KeyValueStore;
   seekBar: SeekBar;
@@ -98,6 +102,11 @@ export class LiveRewind {
   async start(): Promise<void> {
     const { catchup, request, log } = this.options;
     this.options.seekBar.setShown(true);
+    if (request.catchup || !catchup) {
+      this.setProgramme(null);
+      this.render();
+      return;
+    }
     try {
       this.offset = await catchup.tzOffset();
       log(`dvr tz=${this.offset}`);
@@ -127,9 +136,16 @@ export class LiveRewind {
   }
 
   private refreshIfDue(): void {
-    if (this.refreshing || this.programmeStop <= 0 || this.now() - this.programmeStop <= REFRESH_LATE_SECONDS) return;
+    const { catchup } = this.options;
+    if (
+      !catchup ||
+      this.refreshing ||
+      this.programmeStop <= 0 ||
+      this.now() - this.programmeStop <= REFRESH_LATE_SECONDS
+    )
+      return;
     this.refreshing = true;
-    void this.options.catchup
+    void catchup
       .listing(this.options.request.id)
       .then((reply) => {
         const programme = currentProgramme(reply, this.offset, this.now());
@@ -202,19 +218,40 @@ export class LiveRewind {
     else void this.loadArchive(time);
   }
 
+  /** The channel's live address: the request's own for a playlist channel, else the provider's. */
+  private liveAddress(): string {
+    const { catchup, request, store } = this.options;
+    if (request.catchup) return request.url;
+    return request.id !== '' && catchup ? catchup.liveUrl(request.id) : (store.get('ts_live_url') ?? '');
+  }
+
+  private async archiveAddress(time: number, minutes: number): Promise<string> {
+    const { catchup, request } = this.options;
+    if (request.catchup) {
+      const start = Math.floor(time);
+      const times = { startSeconds: start, endSeconds: start + minutes * 60, nowSeconds: this.now() };
+      const url = catchupAddress(request.catchup, request.url, times);
+      if (url === null) throw new Error('no archive address');
+      return url;
+    }
+    if (!catchup) throw new Error('no catch-up');
+    return catchup.urlFor(request.id, time, minutes);
+  }
+
   private async loadArchive(time: number): Promise<void> {
-    const { catchup, request, host, store, seekBar, log } = this.options;
+    const { request, host, store, seekBar, log } = this.options;
     const behind = this.now() - time;
     const minutes = archiveMinutes(behind);
     seekBar.flash(`−${formatTime(behind)}`);
     try {
-      const url = await catchup.urlFor(request.id, time, minutes);
+      const url = await this.archiveAddress(time, minutes);
       this.rewoundStart = Math.floor(time);
       this.atLiveEdge = false;
       this.position = 0;
       log(`dvr load catchup at vt=${this.rewoundStart} dur=${minutes} url=${url}`);
-      store.set('ts_live_url', catchup.liveUrl(request.id));
-      await host.invoke('mpv_load', { url, startAt: 0 });
+      store.set('ts_live_url', this.liveAddress());
+      // A playlist channel's archive is served like its live stream: same request headers.
+      await host.invoke('mpv_load', { url, startAt: 0, ...loadOptions(request) });
       this.render();
     } catch (error) {
       log(`dvr load err ${errorText(error)}`);
@@ -222,13 +259,13 @@ export class LiveRewind {
   }
 
   goLive(): void {
-    const { catchup, request, host, store, seekBar, goLiveButton } = this.options;
-    const live = request.id !== '' ? catchup.liveUrl(request.id) : (store.get('ts_live_url') ?? '');
+    const { request, host, seekBar, goLiveButton } = this.options;
+    const live = this.liveAddress();
     if (live === '') return;
     this.atLiveEdge = true;
     this.rewoundStart = 0;
     this.position = 0;
-    void host.invoke('mpv_load', { url: live, startAt: 0 }).catch(() => undefined);
+    void host.invoke('mpv_load', { url: live, startAt: 0, ...loadOptions(request) }).catch(() => undefined);
     goLiveButton.hidden = true;
     seekBar.flash('● Live');
   }

@@ -97,10 +97,10 @@ export class Overlay {
       seek: (fraction) => (this.rewind ? this.rewind.seekFraction(fraction) : this.seekTo(fraction * this.duration)),
     });
     this.rewind =
-      liveRewindOn(this.request) && this.request.id !== '' && options.catchup
+      liveRewindOn(this.request) && this.request.id !== '' && (options.catchup || this.request.catchup)
         ? new LiveRewind({
             request: this.request,
-            catchup: options.catchup,
+            catchup: options.catchup ?? null,
             host: options.host,
             store: options.store,
             seekBar: this.seekBar,
