@@ -5,7 +5,7 @@
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from './support/app';
 import {
@@ -171,6 +171,29 @@ describe('catch-up and live rewind', () => {
   it('plays a past programme from the guide from the archive', async () => {
     await openGuide();
     await openAll();
+    // The guide draws the last half hour only, so whether an ended programme is on screen depends
+    // on the time of day. The page's clock is set a minute after the end of the first programme
+    // drawn for the channel, so one has always just ended.
+    const firstRow = await rowOf(1);
+    expect(firstRow).toBeGreaterThanOrEqual(0);
+    const startMs = await main.evaluate((index) => {
+      const block = document.querySelectorAll('.guide-row')[index]!.querySelector<HTMLElement>('.guide-programme')!;
+      const [hours, minutes] = block.title.split('\n')[1]!.split(' – ')[0]!.split(':').map(Number);
+      const date = new Date();
+      date.setHours(hours!, minutes!, 0, 0);
+      if (date.getTime() > Date.now()) date.setDate(date.getDate() - 1);
+      return date.getTime();
+    }, firstRow);
+    const clock = await main.evaluateOnNewDocument(
+      (shift: number) => {
+        const real = Date.now.bind(Date);
+        Date.now = () => real() - shift;
+      },
+      Date.now() - (startMs + 60_000),
+    );
+    onTestFinished(() => main.removeScriptToEvaluateOnNewDocument(clock.identifier));
+    await openGuide();
+    await openAll();
     const row = await rowOf(1);
     expect(row).toBeGreaterThanOrEqual(0);
     await main.waitForFunction(
@@ -242,7 +265,9 @@ describe('catch-up and live rewind', () => {
     await overlay.waitForSelector('.pctl-guide-row.focused', { timeout: 30_000 });
     const focused = await overlay.$eval('.pctl-guide-row.focused .pctl-guide-row-title', (node) => node.textContent);
     expect(focused).not.toBe('◉ Watch live');
-    await overlay.keyboard.press('Enter');
+    // The play closes this overlay page before the key comes up.
+    await overlay.keyboard.down('Enter');
+    await overlay.keyboard.up('Enter').catch(() => undefined);
     const next = await playing();
     expect(await next.player.evaluate(() => localStorage.getItem('stream_section'))).toBe('catchup');
     await waitForTime(next.overlay, (event) => event.pos > 0.5, 30_000);
