@@ -156,7 +156,10 @@ TEST_F(UpdateInstallerTest, ProbeFollowsRedirectsAndReportsTheAnnouncedSize) {
 
   ASSERT_EQ(installer_->apply(server.url("/hop1"), sha256Of(kInstallerBody)), std::nullopt);
   const auto reports = events();
-  ASSERT_GE(reports.size(), 3u);
+  // The first download report and the install one; the watcher's own reports depend on whether
+  // its thread runs before this small download ends.
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports.front().phase, UpdatePhase::Download);
   for (const auto& report : reports) EXPECT_EQ(report.total, 50000000);
   EXPECT_EQ(reports.back().phase, UpdatePhase::Install);
   EXPECT_EQ(reports.back().downloaded, 50000000);
