@@ -234,9 +234,11 @@ describe('catch-up and live rewind', () => {
       'the bar',
     );
     await waitUntil(
-      () => overlay.evaluate(() => (document.querySelector('.pctl-time')?.textContent ?? '').includes('LIVE')),
+      // The time of day joins "LIVE" once the programme airing now is known; a seek before that
+      // has no programme to place itself in and is ignored.
+      () => overlay.evaluate(() => /\d.*LIVE/.test(document.querySelector('.pctl-time')?.textContent ?? '')),
       15_000,
-      'the live readout',
+      'the live readout with the time of day',
     );
     const area = mainWindowArea(app);
     await overlay.mouse.move(30, 30);

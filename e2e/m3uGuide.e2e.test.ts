@@ -168,7 +168,8 @@ describe("a playlist's own guide and catch-up", () => {
     expect(await player.evaluate(() => localStorage.getItem('stream_dvr'))).toBe('1');
     await waitForTime(overlay, (event) => event.pos > 0, 30_000);
     await waitUntil(
-      () => overlay.evaluate(() => (document.querySelector('.pctl-time')?.textContent ?? '').includes('LIVE')),
+      // The time of day joins "LIVE" once the rewind window is set; a seek before that is ignored.
+      () => overlay.evaluate(() => /\d.*LIVE/.test(document.querySelector('.pctl-time')?.textContent ?? '')),
       15_000,
       'the live readout',
     );
