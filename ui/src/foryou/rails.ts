@@ -29,36 +29,36 @@ export function railCardOf(element: Element | null): RailCard | undefined {
   return card ? cardActions.get(card) : undefined;
 }
 
-export function buildRailCard(spec: RailCard, onPayload: (payload: HeroPayload) => void): HTMLElement {
+export function buildRailCard(entry: RailCard, onPayload: (payload: HeroPayload) => void): HTMLElement {
   const poster = el('div', 'rail-poster');
-  const image = lazyImage(spec.picture, 'rail-img');
+  const image = lazyImage(entry.picture, 'rail-img');
   if (image) poster.append(image);
   const card = el('div', 'rail-card', { tabIndex: 0 }, [
     poster,
-    el('div', 'rail-caption', { textContent: spec.caption, title: spec.caption }),
-    spec.sub ? el('div', 'rail-sub', { textContent: spec.sub }) : null,
+    el('div', 'rail-caption', { textContent: entry.caption, title: entry.caption }),
+    entry.sub ? el('div', 'rail-sub', { textContent: entry.sub }) : null,
   ]);
-  if (spec.favouriteKey && spec.toggleFavourite) {
+  if (entry.favouriteKey && entry.toggleFavourite) {
     const heart = el('button', 'rail-heart', {
       type: 'button',
       tabIndex: -1,
-      textContent: heartText(spec.isFavourite === true),
+      textContent: heartText(entry.isFavourite === true),
     });
-    heart.dataset.favKey = spec.favouriteKey;
+    heart.dataset.favKey = entry.favouriteKey;
     heart.addEventListener('click', (event) => {
       event.stopPropagation();
-      heart.textContent = heartText(spec.toggleFavourite!());
+      heart.textContent = heartText(entry.toggleFavourite!());
     });
     poster.append(heart);
   }
-  payloads.set(card, spec.payload);
-  cardActions.set(card, spec);
-  card.addEventListener('click', () => spec.open());
+  payloads.set(card, entry.payload);
+  cardActions.set(card, entry);
+  card.addEventListener('click', () => entry.open());
   card.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter' && event.target === card) spec.open();
+    if (event.key === 'Enter' && event.target === card) entry.open();
   });
-  card.addEventListener('pointerenter', () => onPayload(spec.payload));
-  card.addEventListener('focus', () => onPayload(spec.payload));
+  card.addEventListener('pointerenter', () => onPayload(entry.payload));
+  card.addEventListener('focus', () => onPayload(entry.payload));
   return card;
 }
 

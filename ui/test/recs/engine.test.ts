@@ -22,7 +22,7 @@ const NOW_MS = Date.UTC(2026, 5, 1);
 const NOW_S = NOW_MS / 1000;
 const DAY_S = 86_400;
 
-interface ShowSpec {
+interface ShowFields {
   id: number;
   name: string;
   tmdb?: unknown;
@@ -32,22 +32,27 @@ interface ShowSpec {
   orig?: string;
 }
 
-function show(spec: ShowSpec): Record<string, unknown> {
+function show(fields: ShowFields): Record<string, unknown> {
   const item: Record<string, unknown> = {
-    series_id: spec.id,
-    name: spec.name,
-    tmdb: spec.tmdb === undefined ? String(1000 + spec.id) : spec.tmdb,
-    genre: spec.genre ?? '',
-    rating: spec.rating ?? '7',
-    cover: `http://img/${spec.id}.jpg`,
-    last_modified: String(spec.added ?? NOW_S - 100 * DAY_S),
+    series_id: fields.id,
+    name: fields.name,
+    tmdb: fields.tmdb === undefined ? String(1000 + fields.id) : fields.tmdb,
+    genre: fields.genre ?? '',
+    rating: fields.rating ?? '7',
+    cover: `http://img/${fields.id}.jpg`,
+    last_modified: String(fields.added ?? NOW_S - 100 * DAY_S),
   };
-  if (spec.orig) item._tmdbOrigLang = spec.orig;
+  if (fields.orig) item._tmdbOrigLang = fields.orig;
   return item;
 }
 
 /** `count` English shows of one genre, ids from `firstId`. */
-function many(firstId: number, count: number, genre: string, extra: Partial<ShowSpec> = {}): Record<string, unknown>[] {
+function many(
+  firstId: number,
+  count: number,
+  genre: string,
+  extra: Partial<ShowFields> = {},
+): Record<string, unknown>[] {
   return Array.from({ length: count }, (_, offset) =>
     show({ id: firstId + offset, name: `NF - ${genre} show ${firstId + offset}`, genre, ...extra }),
   );
