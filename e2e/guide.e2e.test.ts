@@ -9,11 +9,11 @@ import { afterAll, beforeAll, describe, expect, it, onTestFinished } from 'vites
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from './support/app';
 import {
+  playWatcher,
   clickElement,
   colourful,
   mainWindowArea,
   pixelShare,
-  recordTimes,
   screenPixels,
   videoPatch,
   waitForTime,
@@ -73,26 +73,8 @@ async function openAll(): Promise<void> {
   );
 }
 
-let lastOverlay: Page | null = null;
-
-async function playing(): Promise<{ player: Page; overlay: Page }> {
-  const deadline = Date.now() + 30_000;
-  for (;;) {
-    try {
-      const player = await app.page('player', 5_000);
-      const overlay = await app.page('pctl', 5_000);
-      if (overlay !== lastOverlay && !overlay.isClosed()) {
-        await recordTimes(overlay);
-        lastOverlay = overlay;
-        return { player, overlay };
-      }
-    } catch (error) {
-      if (Date.now() > deadline) throw error;
-    }
-    if (Date.now() > deadline) throw new Error('no new overlay');
-    await new Promise((wake) => setTimeout(wake, 100));
-  }
-}
+/** The player page and the overlay of the play that is starting now. */
+const playing = playWatcher(() => app);
 
 /** Row index of the channel with this stream id in the drawn guide. */
 async function rowOf(streamNumber: number): Promise<number> {

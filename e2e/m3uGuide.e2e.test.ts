@@ -9,10 +9,10 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from './support/app';
 import {
+  playWatcher,
   colourful,
   mainWindowArea,
   pixelShare,
-  recordTimes,
   screenPixels,
   videoPatch,
   waitForTime,
@@ -67,26 +67,8 @@ async function openPlaylist(view: 'table' | 'grid'): Promise<void> {
   await main.click('.cat-entry.cat-all');
 }
 
-let lastOverlay: Page | null = null;
-
-async function playing(): Promise<{ player: Page; overlay: Page }> {
-  const deadline = Date.now() + 30_000;
-  for (;;) {
-    try {
-      const player = await app.page('player', 5_000);
-      const overlay = await app.page('pctl', 5_000);
-      if (overlay !== lastOverlay && !overlay.isClosed()) {
-        await recordTimes(overlay);
-        lastOverlay = overlay;
-        return { player, overlay };
-      }
-    } catch (error) {
-      if (Date.now() > deadline) throw error;
-    }
-    if (Date.now() > deadline) throw new Error('no new overlay');
-    await new Promise((wake) => setTimeout(wake, 100));
-  }
-}
+/** The player page and the overlay of the play that is starting now. */
+const playing = playWatcher(() => app);
 
 /** Stream id of the playlist's first catch-up channel (its archive has a `catchup-source` of its own). */
 async function firstCatchupChannel(): Promise<string> {

@@ -5,6 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from './support/app';
 import {
+  playWatcher,
   clickElement,
   clickScreen,
   colourful,
@@ -13,7 +14,6 @@ import {
   mainWindowArea,
   pixelShare,
   pressKey,
-  recordTimes,
   saveScreenshot,
   screenPixels,
   waitForTime,
@@ -68,28 +68,8 @@ async function openPage(page: string, keys: Record<string, string> = {}): Promis
   await main.goto(`app://tavio/${page}`);
 }
 
-let lastOverlay: Page | null = null;
-
-/** The player page and the overlay of the play that is starting now (not the one before). */
-async function playing(): Promise<{ player: Page; overlay: Page }> {
-  const deadline = Date.now() + 30_000;
-  for (;;) {
-    try {
-      // The overlay of the play before may still be closing, and the player page may reload.
-      const player = await app.page('player', 5_000);
-      const overlay = await app.page('pctl', 5_000);
-      if (overlay !== lastOverlay && !overlay.isClosed()) {
-        await recordTimes(overlay);
-        lastOverlay = overlay;
-        return { player, overlay };
-      }
-    } catch (error) {
-      if (Date.now() > deadline) throw error;
-    }
-    if (Date.now() > deadline) throw new Error('no new overlay');
-    await new Promise((wake) => setTimeout(wake, 100));
-  }
-}
+/** The player page and the overlay of the play that is starting now. */
+const playing = playWatcher(() => app);
 
 /** Waits for time events arriving from now on that show the position advancing. */
 async function moving(overlay: Page, timeoutMs = 20_000): Promise<void> {

@@ -131,6 +131,33 @@ export async function recordTimes(page: Page): Promise<void> {
   });
 }
 
+/**
+ * Waits for the player page and the overlay of each new play in turn (not the overlay of the play
+ * before, which may still be closing while the player page reloads) and records its time events.
+ */
+export function playWatcher(appOf: () => RunningApp): () => Promise<{ player: Page; overlay: Page }> {
+  let lastOverlay: Page | null = null;
+  return async () => {
+    const app = appOf();
+    const deadline = Date.now() + 30_000;
+    for (;;) {
+      try {
+        const player = await app.page('player', 5_000);
+        const overlay = await app.page('pctl', 5_000);
+        if (overlay !== lastOverlay && !overlay.isClosed()) {
+          await recordTimes(overlay);
+          lastOverlay = overlay;
+          return { player, overlay };
+        }
+      } catch (error) {
+        if (Date.now() > deadline) throw error;
+      }
+      if (Date.now() > deadline) throw new Error('no new overlay');
+      await new Promise((wake) => setTimeout(wake, 100));
+    }
+  };
+}
+
 export async function latestTime(page: Page): Promise<TimeEvent | null> {
   return page.evaluate(() => (window as unknown as HostWindow).playerTimes?.at(-1) ?? null);
 }
