@@ -236,16 +236,8 @@ export class Overlay {
   }
 
   /** Leaves fullscreen, stops the engine and has the player screen start the stored request. */
-  private async relaunch(): Promise<void> {
-    if (this.leaving) return;
-    this.leaving = true;
-    const { host } = this.options;
-    if (this.fullscreen) {
-      this.fullscreen = false;
-      await settleAll([host.invoke('pctl_fullscreen')]);
-    }
-    await settleAll([host.invoke('mpv_stop')]);
-    await host.emit('pctl:relaunch', null);
+  private relaunch(): Promise<void> {
+    return this.leave('pctl:relaunch');
   }
 
   private log(text: string): void {
@@ -396,7 +388,12 @@ export class Overlay {
     }
   }
 
-  private async back(): Promise<void> {
+  private back(): Promise<void> {
+    return this.leave('pctl:back');
+  }
+
+  /** Once per overlay: leaves fullscreen, stops the engine, then tells the player screen `event`. */
+  private async leave(event: 'pctl:back' | 'pctl:relaunch'): Promise<void> {
     if (this.leaving) return;
     this.leaving = true;
     const { host } = this.options;
@@ -405,7 +402,7 @@ export class Overlay {
       await settleAll([host.invoke('pctl_fullscreen')]);
     }
     await settleAll([host.invoke('mpv_stop')]);
-    await host.emit('pctl:back', null);
+    await host.emit(event, null);
   }
 
   private onKeyDown(event: KeyboardEvent): void {
