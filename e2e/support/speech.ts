@@ -61,7 +61,8 @@ function run(program: string, args: string[]): void {
 export function makeSpokenFilm(folder: string, seconds: number): string {
   const speech = join(folder, 'speech.wav');
   const round = join(folder, 'round.wav');
-  run('flite', ['-voice', 'kal', '-t', SENTENCES.join(' '), '-o', speech]);
+  // The 16 kHz voice, which the recogniser's 16 kHz model hears far better than the 8 kHz one.
+  run('flite', ['-voice', 'kal16', '-t', SENTENCES.join(' '), '-o', speech]);
   run('ffmpeg', ['-loglevel', 'error', '-y', '-i', speech, '-af', `apad=pad_dur=${PAUSE_SECONDS}`, round]);
   const film = join(folder, 'spoken.mkv');
   // prettier-ignore

@@ -1,6 +1,5 @@
 """Spoken fixtures made at test time with an installed speech synthesiser, and word accuracy."""
 
-import difflib
 import re
 import subprocess
 
@@ -9,7 +8,9 @@ SENTENCES = [
     "The weather today is sunny and warm.",
     "Tomorrow brings rain in the north.",
 ]
-VOICE = "kal"
+# The 16 kHz voice: the 8 kHz one loses the high band the recogniser's 16 kHz model listens to,
+# and about a third of its words are misheard.
+VOICE = "kal16"
 
 
 def speak(text, wav_path, voice=VOICE):
@@ -22,8 +23,19 @@ def words(text):
 
 
 def word_accuracy(reference, heard):
-    """Share of the reference's words found, in order, in what was heard."""
+    """Share of the reference's words found, in order, in what was heard.
+
+    A true longest common subsequence: a greedy matcher misaligns repeated sentences and reports
+    a fraction of what was recognised.
+    """
     expected = words(reference)
-    matcher = difflib.SequenceMatcher(a=expected, b=words(heard), autojunk=False)
-    found = sum(block.size for block in matcher.get_matching_blocks())
-    return found / len(expected) if expected else 1.0
+    got = words(heard)
+    if not expected:
+        return 1.0
+    previous = [0] * (len(got) + 1)
+    for word in expected:
+        current = [0] * (len(got) + 1)
+        for index, other in enumerate(got, start=1):
+            current[index] = previous[index - 1] + 1 if word == other else max(previous[index], current[index - 1])
+        previous = current
+    return previous[-1] / len(expected)
