@@ -250,7 +250,7 @@ export class CloudSync {
     if (this.pending) this.environment.clearTimer(this.pending.timer);
     const send = () => {
       this.pending = null;
-      this.inFlight = this.upsert(profileId, document);
+      this.enqueue(profileId, document);
     };
     if (immediate) {
       this.pending = null;
@@ -266,9 +266,15 @@ export class CloudSync {
     if (pending) {
       this.environment.clearTimer(pending.timer);
       this.pending = null;
-      this.inFlight = this.upsert(pending.profileId, pending.document);
+      this.enqueue(pending.profileId, pending.document);
     }
     await this.inFlight;
+  }
+
+  /** Pushes go out one after the other, so an older document can never land after a newer one. */
+  private enqueue(profileId: string, document: StateDocument): Promise<void> {
+    this.inFlight = this.inFlight.then(() => this.upsert(profileId, document));
+    return this.inFlight;
   }
 
   private async upsert(profileId: string, document: StateDocument): Promise<void> {
@@ -385,7 +391,8 @@ export class CloudSync {
     const holdsProfile = this.activeSubUserStrict() === profileId;
     const document = this.collectLocalState();
     this.stop();
-    if (holdsProfile) await this.upsert(profileId, document);
+    if (holdsProfile) await this.enqueue(profileId, document);
+    else await this.inFlight;
   }
 
   private stopTimers(): void {
