@@ -4,7 +4,7 @@
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { KeyValueStore } from '../../src/store/store';
-import { CloudSync, type SyncEnvironment } from '../../src/sync/CloudSync';
+import { CloudSync, PUSH_DEBOUNCE_MS, type SyncEnvironment } from '../../src/sync/CloudSync';
 import { MemoryStorage } from '../support/memoryStorage';
 
 function memoryStore(): KeyValueStore {
@@ -44,7 +44,7 @@ function manualEnvironment() {
   const ticks: Array<() => void> = [];
   const leaving: Array<() => void> = [];
   const environment: SyncEnvironment = {
-    setTimer: (callback) => setTimeout(callback, 0),
+    setTimer: (callback, delayMs) => setTimeout(callback, delayMs === PUSH_DEBOUNCE_MS ? 0 : delayMs),
     clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
     setRepeating: (callback) => ticks.push(callback),
     clearRepeating: () => ticks.splice(0),
@@ -101,7 +101,8 @@ async function newAccount(): Promise<string> {
 }
 
 beforeAll(async () => {
-  const module = (await import('../../../tools/local-backend/lib/backend.mjs')) as {
+  const location = '../../../tools/local-backend/lib/backend.mjs';
+  const module = (await import(/* @vite-ignore */ location)) as {
     startLocalBackend(options: Record<string, unknown>): Promise<LocalBackend>;
   };
   const databasePort = Number.parseInt(process.env.TAVIO_TEST_POSTGRES_PORT ?? '', 10) || undefined;
