@@ -118,6 +118,8 @@ export class CloudSync {
   /** The profile whose document this page pulled and merged: the only one it may push to. */
   private pulledFor: string | null = null;
   private lastPushedText = '';
+  /** The device's playlist list and active id as last sent (or found at bootstrap). */
+  private lastPlaylistsText = '';
   private pending: { profileId: string; document: StateDocument; timer: unknown } | null = null;
   private repeating: unknown = null;
   private leavingWired = false;
@@ -321,6 +323,7 @@ export class CloudSync {
     this.phase = 'writing';
     const snapshot = this.collectLocalState();
     this.lastPushedText = JSON.stringify(snapshot);
+    this.lastPlaylistsText = this.playlistsText();
     this.pushState(profileId, snapshot, true);
     this.repeating = this.environment.setRepeating(() => this.snapshot(false), WRITE_THROUGH_INTERVAL_MS);
     if (!this.leavingWired) {
@@ -345,6 +348,12 @@ export class CloudSync {
       this.stopTimers();
       this.phase = 'stopped';
       return;
+    }
+    // A change made to the playlist list on this page (rename, guide address, delete) goes too.
+    const playlists = this.playlistsText();
+    if (playlists !== this.lastPlaylistsText) {
+      this.lastPlaylistsText = playlists;
+      void this.syncPlaylistsFromLocal(this.pulledFor);
     }
     const document = this.collectLocalState();
     const text = JSON.stringify(document);
@@ -393,6 +402,10 @@ export class CloudSync {
     this.stop();
     if (holdsProfile) await this.enqueue(profileId, document);
     else await this.inFlight;
+  }
+
+  private playlistsText(): string {
+    return JSON.stringify([this.store.get('iptv_playlists'), this.store.get('iptv_active_playlist')]);
   }
 
   private stopTimers(): void {
