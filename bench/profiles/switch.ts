@@ -1,7 +1,8 @@
 // Profile switching in the real application against the local backend, next to the app's plain
 // start to the browse screen in the same run; and the merge of 1,000 + 1,000 history entries next
-// to a JSON round trip of the same lists.
-// Run with: npx vite-node bench/profiles/switch.ts   (ROUNDS changes the number of switches)
+// to reading and writing back the device's list.
+// Run with: npx vite-node bench/profiles/switch.ts   (ROUNDS changes the number of switches;
+// MERGE_ONLY=1 measures the merge alone)
 import { createClient } from '@supabase/supabase-js';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from '../../e2e/support/app';
@@ -58,7 +59,7 @@ function mergeBench(): void {
   const deviceText = JSON.stringify(device);
   const mergeTimes: number[] = [];
   const baseTimes: number[] = [];
-  for (let round = 0; round < 60; round++) {
+  for (let round = 0; round < 210; round++) {
     const backend = new MapBackend();
     backend.setItem('iptv_history', deviceText);
     const store = new KeyValueStore(() => backend);
@@ -66,17 +67,17 @@ function mergeBench(): void {
     mergeIntoLocal(store, document);
     mergeTimes.push(performance.now() - started);
     started = performance.now();
-    // Baseline: reading and writing the same two lists once, with no merging.
-    JSON.stringify([
-      ...(JSON.parse(deviceText) as unknown[]),
-      ...(JSON.parse(JSON.stringify(document.history)) as unknown[]),
-    ]);
+    // Baseline: reading the stored device list and writing it back, with no merging.
+    backend.setItem('iptv_history_copy', JSON.stringify(JSON.parse(deviceText) as unknown[]));
     baseTimes.push(performance.now() - started);
   }
   const mergeMs = median(mergeTimes.slice(10));
   const baseMs = median(baseTimes.slice(10));
+  // On a loaded machine the process is often descheduled mid-run: the fastest run shows the cost.
+  const fastestMerge = Math.min(...mergeTimes.slice(10));
+  const fastestBase = Math.min(...baseTimes.slice(10));
   console.log(
-    `merge of 1,000 + 1,000 history entries: ${mergeMs.toFixed(2)} ms (median; target ≤ 5 ms); JSON round trip of the same lists ${baseMs.toFixed(2)} ms; ratio ${(mergeMs / baseMs).toFixed(2)}x`,
+    `merge of 1,000 + 1,000 history entries: median ${mergeMs.toFixed(2)} ms, fastest ${fastestMerge.toFixed(2)} ms (target ≤ 5 ms); reading and writing back the device list: median ${baseMs.toFixed(2)} ms, fastest ${fastestBase.toFixed(2)} ms; ratio of medians ${(mergeMs / baseMs).toFixed(2)}x`,
   );
 }
 
@@ -116,6 +117,7 @@ async function switchTo(app: RunningApp, profileId: string, marker: string): Pro
 }
 
 mergeBench();
+if (process.env.MERGE_ONLY) process.exit(0);
 
 const [backend, provider] = await Promise.all([
   startLocalBackend(),

@@ -182,9 +182,10 @@ export function mergeIntoLocal(store: KeyValueStore, document: unknown): boolean
   for (const [value, key, limit] of lists) {
     const incoming = documentList(value);
     if (incoming.length === 0) continue;
-    // An unreadable device list is kept aside instead of being replaced.
-    if (store.get(key) !== null && parsedList(store, key) === null) continue;
-    writeIfDifferent(key, JSON.stringify(joinHistory(parsedList(store, key) ?? [], incoming, limit)));
+    const device = parsedList(store, key);
+    // An unreadable device list is kept as it is instead of being replaced.
+    if (device === null && store.get(key) !== null) continue;
+    writeIfDifferent(key, JSON.stringify(joinHistory(device ?? [], incoming, limit)));
   }
 
   if (isRecord(document.favs)) {
