@@ -3,7 +3,7 @@
 // profile's state following it, and no "Add profile" once the account has five.
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import type { Page } from 'puppeteer-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { launchApp, type RunningApp } from './support/app';
 import { startDemoProvider, type DemoProvider } from './support/demoProvider';
 import { configurationFile, startLocalBackend, type LocalBackend } from './support/localBackend';
@@ -20,6 +20,19 @@ const tileNames = (page: Page) =>
   page.$$eval('.profiles-grid > button .profile-name', (names) => names.map((name) => name.textContent));
 
 const stored = (page: Page, key: string) => page.evaluate((name) => localStorage.getItem(name), key);
+
+/** The browse screen again, once it holds `profileId` (the switch passes through two page loads). */
+async function browseOf(app: RunningApp, profileId: string): Promise<Page> {
+  return vi.waitFor(
+    async () => {
+      const page = await app.page('browse', 30_000);
+      await page.waitForSelector('.switch-profile-button', { timeout: 2000 });
+      expect(await stored(page, 'tavio_active_subuser')).toBe(profileId);
+      return page;
+    },
+    { timeout: 30_000, interval: 250 },
+  );
+}
 
 describe('profiles', () => {
   let backend: LocalBackend;
@@ -81,6 +94,8 @@ describe('profiles', () => {
   it('shows the picker after sign-in, sets a PIN, and opens the chosen profile with its state', async () => {
     let page = await app.page('auth');
     await page.waitForSelector('.account:not([hidden]) #account-identifier');
+    // The recommendation language prompt is another screen's business.
+    await page.evaluate(() => localStorage.setItem('recs_lang_prompt_shown', '1'));
     await fill(page, '#account-identifier', USERNAME);
     await fill(page, '#account-signin-password', PASSWORD);
     await page.click('#account-signin-submit');
@@ -130,11 +145,9 @@ describe('profiles', () => {
     expect(await page.$eval('#pin-entry', (field) => (field as HTMLInputElement).value)).toBe('');
     expect(await stored(page, 'tavio_active_subuser')).toBe(ids.Ann);
     await page.type('#pin-entry', '1357');
-    page = await app.page('browse', 30_000);
-    await page.waitForSelector('.switch-profile-button');
-    expect(await stored(page, 'tavio_active_subuser')).toBe(ids.Ben);
+    page = await browseOf(app, ids.Ben!);
     // Ann's data left the device with her, and reached the cloud on the way out.
-    expect(await stored(page, 'iptv_history')).not.toContain('Ann film');
+    expect((await stored(page, 'iptv_history')) ?? '').not.toContain('Ann film');
     const annState = await owner.from('su_state').select('data').eq('sub_user_id', ids.Ann).single();
     expect(JSON.stringify(annState.data)).toContain('Ann film');
 
@@ -142,8 +155,7 @@ describe('profiles', () => {
     await page.click('.switch-profile-button');
     await page.waitForSelector('.profiles-screen .profile-tile');
     await page.click(`.profile-tile[data-profile-id="${ids.Kid}"]`);
-    page = await app.page('browse', 30_000);
-    await page.waitForSelector('.switch-profile-button');
+    page = await browseOf(app, ids.Kid!);
     expect([await stored(page, 'iptv_is_kids'), await stored(page, 'iptv_kids_langs')]).toEqual(['1', '["en"]']);
   });
 
