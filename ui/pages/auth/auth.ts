@@ -2,6 +2,8 @@
 // to, so the viewer goes straight on to the provider sign-in screen.
 import { createAccount } from '../../src/account/account';
 import { startPage } from '../../src/host/pageStart';
+import { maybeGateLogin } from '../../src/profiles/profiles';
+import { profilesEnvironment, syncOf } from '../../src/sync/pageSync';
 import { AuthScreen } from './AuthScreen';
 import { buildAuthView } from './authView';
 import './auth.css';
@@ -17,8 +19,14 @@ if (!account.isEnabled()) {
   const screen = new AuthScreen(view, {
     account,
     navigate: (page) => window.location.assign(page),
-    // Profiles and the update offer join here when they arrive.
-    loginGate: async () => false,
+    loginGate: () => {
+      const sync = syncOf(account);
+      return maybeGateLogin(
+        profilesEnvironment(sync, (page) => window.location.assign(page)),
+        sync.enabled(),
+      );
+    },
+    // The update offer joins here when it arrives.
     checkForUpdate: () => undefined,
     setTimer: (callback, delayMs) => void setTimeout(callback, delayMs),
   });

@@ -40,18 +40,52 @@ export const noCloud: CloudSteps = {
   listAccountPlaylistsDetailed: async () => [],
 };
 
+/** The sync module's playlist steps, as the sign-in screen uses them. */
+export interface PlaylistSync {
+  enabled(): boolean;
+  restorePlaylistsToLocal(): Promise<number>;
+  syncPlaylistsFromLocal(): Promise<boolean>;
+  autoBankLocal(): Promise<void>;
+  listAccountPlaylistsDetailed(): Promise<readonly object[]>;
+}
+
+const ROW_FIELDS = ['source_type', 'url', 'username', 'password', 'm3u_url', 'm3u_text', 'name', 'owner_name'] as const;
+
+/** A backend row with only its text fields (a null column is no field). */
+function accountRow(source: object): AccountPlaylistRow {
+  const row = source as Record<string, unknown>;
+  const result: AccountPlaylistRow = {};
+  for (const field of ROW_FIELDS) {
+    const value = row[field];
+    if (typeof value === 'string') result[field] = value;
+  }
+  return result;
+}
+
 /** A device with a cloud account (or a blank configuration, then like `noCloud`); the playlist
  * steps stay off until profile sync is configured. */
-export function accountCloudSteps(account: {
-  isEnabled(): boolean;
-  currentSession(): Promise<unknown>;
-  signOut(): Promise<void>;
-}): CloudSteps {
+export function accountCloudSteps(
+  account: {
+    isEnabled(): boolean;
+    currentSession(): Promise<unknown>;
+    signOut(): Promise<void>;
+  },
+  sync?: PlaylistSync,
+): CloudSteps {
   if (!account.isEnabled()) return noCloud;
-  return {
+  const steps: CloudSteps = {
     ...noCloud,
     accountConfigured: () => true,
     hasSession: async () => (await account.currentSession()) !== null,
     signOut: () => account.signOut(),
+  };
+  if (!sync?.enabled()) return steps;
+  return {
+    ...steps,
+    syncConfigured: () => true,
+    restorePlaylistsToLocal: () => sync.restorePlaylistsToLocal(),
+    syncPlaylistsFromLocal: async () => void (await sync.syncPlaylistsFromLocal()),
+    autoBankLocal: () => sync.autoBankLocal(),
+    listAccountPlaylistsDetailed: async () => (await sync.listAccountPlaylistsDetailed()).map(accountRow),
   };
 }

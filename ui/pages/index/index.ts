@@ -1,6 +1,7 @@
 // Page `index`: the provider sign-in screen.
 import { createAccount } from '../../src/account/account';
 import { startPage } from '../../src/host/pageStart';
+import { syncOf } from '../../src/sync/pageSync';
 import { accountCloudSteps } from './cloudSteps';
 import { SignInScreen, defaultEnvironment } from './SignInScreen';
 import { buildSignInView } from './signInView';
@@ -9,5 +10,6 @@ import './index.css';
 startPage('index');
 const view = buildSignInView();
 document.body.append(view.root);
-const screen = new SignInScreen(view, defaultEnvironment(accountCloudSteps(createAccount())));
+const account = createAccount();
+const screen = new SignInScreen(view, defaultEnvironment(accountCloudSteps(account, syncOf(account))));
 void screen.open();

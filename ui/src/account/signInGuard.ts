@@ -99,9 +99,10 @@ export async function logOut(
   account: GuardedAccount,
   store: KeyValueStore,
   navigate: (page: string) => void,
-  stopWriting: () => void,
+  stopWriting: () => unknown,
 ): Promise<void> {
-  stopWriting();
+  // Whatever is still to be written goes first; nothing is written after this.
+  await stopWriting();
   const enabled = account.isEnabled();
   if (enabled) {
     await Promise.race([

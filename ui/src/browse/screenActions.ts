@@ -18,7 +18,8 @@ import { SESSION_START_KEY, useLogoutAction } from './coreTools';
 import { adoptOlderSignIn } from './playlistsMenu';
 import { closePopup, popupIsOpen, showPopup, wireHold } from './popup';
 import { openRegionDialog } from './regionDialog';
-import { START_PAGE_KEY, sectionInfo, startPage, startSection, type SectionName } from './sections';
+import { syncOf } from '../sync/pageSync';
+import { START_PAGE_KEY, isProviderSection, sectionInfo, startPage, startSection, type SectionName } from './sections';
 
 export const SIDEBAR_MIN_PX = 160;
 export const SIDEBAR_MAX_PX = 600;
@@ -54,17 +55,33 @@ export function startBrowse(parent: HTMLElement): BrowseScreen | null {
   showTokens(layout);
   screen.switchSection(startSection(screen.source));
   window.addEventListener('pagehide', () => screen.categories.flush());
+  const sync = syncOf(account);
   const guard = guardSignIn(account, {
-    navigate: (page) => window.location.replace(page),
+    // Signed out (or refused): nothing may be pushed from here on, and the profile's data goes.
+    navigate: (page) => {
+      sync.stop();
+      sync.clearLocalState();
+      sync.setActiveSubUser(null);
+      window.location.replace(page);
+    },
     afterFirstPaint: (callback) => requestAnimationFrame(() => setTimeout(callback, 0)),
     onFocus: (callback) => window.addEventListener('focus', callback),
     // Signed in: the shared show and film metadata can be registered and read.
     onUser: () => {
       if (account.client) setTmdbTable(tmdbTableOver(account.client));
+      void sync.bootstrap().then((changed) => {
+        if (changed) redrawSection(screen);
+      });
     },
   });
-  wireLogout(screen, guard, account);
+  wireLogout(screen, guard, account, () => sync.stopAfterFlush());
   return screen;
+}
+
+/** Draws the open section again from the store (the cloud merge changed it). */
+function redrawSection(screen: BrowseScreen): void {
+  if (isProviderSection(screen.section)) screen.reshowSection();
+  else screen.switchSection(screen.section);
 }
 
 function showTokens(layout: Layout): void {
@@ -147,7 +164,12 @@ function wireToolbar(screen: BrowseScreen, layout: Layout): void {
   layout.search.addEventListener('input', () => screen.searcher.search(layout.search.value));
 }
 
-function wireLogout(screen: BrowseScreen, guard: SignInGuard, account: GuardedAccount): void {
+function wireLogout(
+  screen: BrowseScreen,
+  guard: SignInGuard,
+  account: GuardedAccount,
+  stopSync: () => Promise<void>,
+): void {
   useLogoutAction(() => {
     screen.categories.flush();
     // Everything goes, device preferences included, so a later sign-in starts from the cloud.
@@ -155,7 +177,10 @@ function wireLogout(screen: BrowseScreen, guard: SignInGuard, account: GuardedAc
       account,
       settings,
       (page) => window.location.replace(page),
-      () => guard.stop(),
+      async () => {
+        guard.stop();
+        await stopSync();
+      },
     );
   });
 }

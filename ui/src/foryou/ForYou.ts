@@ -2,6 +2,7 @@
 // recommendation engine under a billboard hero, films by OMDb genres), with the new-episodes and
 // recently-added rails under either. Registers its section, its toolbar toggle and its settings
 // entries when this module loads. Page thread only.
+import { currentSync } from '../sync/pageSync';
 import './foryou.css';
 import type { BrowseScreen } from '../browse/BrowseScreen';
 import { el } from '../browse/dom';
@@ -222,6 +223,8 @@ export class ForYou {
     engineMemory.profile = null;
     forgetRecentlyAdded();
     if (this.screen.section === 'foryou') this.render();
+    // The cleared signal reaches the profile's cloud copy now, not at the next tick.
+    void currentSync()?.pushNow();
   }
 
   favouriteChanged(key: string, favourite: boolean): void {

@@ -67,8 +67,17 @@ export function historyKey(entry: CatalogueItem): string {
   );
 }
 
+/**
+ * What makes two history or signal entries the same watch, on this device and across devices:
+ * the history key and the section. Recording, seeding and the cloud merge all use it.
+ */
+export function historyIdentity(entry: CatalogueItem): string {
+  const section: unknown = entry._section;
+  return `${historyKey(entry)}|${typeof section === 'string' ? section : ''}`;
+}
+
 function sameWatch(left: CatalogueItem, right: CatalogueItem): boolean {
-  return historyKey(left) === historyKey(right) && (left._section ?? '') === (right._section ?? '');
+  return historyIdentity(left) === historyIdentity(right);
 }
 
 export function readHistory(store: KeyValueStore = settings): HistoryEntry[] {
@@ -107,9 +116,9 @@ export function pushSignal(entry: HistoryEntry, store: KeyValueStore = settings)
 export function seedSignal(store: KeyValueStore = settings): void {
   if (store.get(SIGNAL_SEEDED_KEY) !== null) return;
   const signal = readSignal(store);
-  const present = new Set(signal.map((entry) => `${historyKey(entry)}|${entry._section ?? ''}`));
+  const present = new Set(signal.map(historyIdentity));
   for (const entry of readHistory(store)) {
-    const key = `${historyKey(entry)}|${entry._section ?? ''}`;
+    const key = historyIdentity(entry);
     if (present.has(key)) continue;
     present.add(key);
     signal.push(entry);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { preloadPlayback } from '../../src/player/preload';
+import { holdPreloads, preloadPlayback } from '../../src/player/preload';
 import { FakeHost, memoryStore } from './support';
 
 const FILM = { stream_url: 'http://h/movie/u/p/7.mp4', stream_section: 'vod', stream_id: '7' };
@@ -41,5 +41,18 @@ describe('preloadPlayback', () => {
     refusing.fail('mpv_preload', 'no main window');
     expect(() => preloadPlayback(refusing.port(), memoryStore(FILM).store)).not.toThrow();
     await Promise.resolve();
+  });
+
+  it('waits while a prompt holds it, and starts once when the last prompt is passed', () => {
+    const host = new FakeHost();
+    const releasePin = holdPreloads();
+    const releaseKids = holdPreloads();
+    preloadPlayback(host.port(), memoryStore(FILM).store);
+    preloadPlayback(host.port(), memoryStore(FILM).store);
+    releasePin();
+    releasePin();
+    expect(host.calls).toEqual([]);
+    releaseKids();
+    expect(host.calls.map((call) => call.name)).toEqual(['mpv_preload']);
   });
 });
