@@ -2,6 +2,8 @@
 // to, so the viewer goes straight on to the provider sign-in screen.
 import { createAccount } from '../../src/account/account';
 import { startPage } from '../../src/host/pageStart';
+import { CheckKind } from '../../src/update/UpdateCheck';
+import { createUpdateService } from '../../src/update/updateService';
 import { AuthScreen } from './AuthScreen';
 import { buildAuthView } from './authView';
 import './auth.css';
@@ -17,9 +19,9 @@ if (!account.isEnabled()) {
   const screen = new AuthScreen(view, {
     account,
     navigate: (page) => window.location.assign(page),
-    // Profiles and the update offer join here when they arrive.
+    // Profiles join here when they arrive.
     loginGate: async () => false,
-    checkForUpdate: () => undefined,
+    checkForUpdate: () => void createUpdateService().check(CheckKind.Passive),
     setTimer: (callback, delayMs) => void setTimeout(callback, delayMs),
   });
   void screen.open();

@@ -1,6 +1,7 @@
 import { startPage } from '../../src/host/pageStart';
 import '../../src/foryou/ForYou';
 import { startBrowse } from '../../src/browse/screenActions';
+import { startBrowseUpdates } from '../../src/update/browseUpdates';
 import './browse.css';
 import './cards.css';
 import './dialogs.css';
@@ -10,3 +11,4 @@ startPage('browse');
 const screen = startBrowse(document.body);
 // Automation and the remote-control engine reach the screen through the page.
 (window as unknown as { tavioBrowse?: unknown }).tavioBrowse = screen ?? undefined;
+if (screen) startBrowseUpdates();

@@ -1,6 +1,8 @@
 // Page `index`: the provider sign-in screen.
 import { createAccount } from '../../src/account/account';
 import { startPage } from '../../src/host/pageStart';
+import { CheckKind } from '../../src/update/UpdateCheck';
+import { createUpdateService } from '../../src/update/updateService';
 import { accountCloudSteps } from './cloudSteps';
 import { SignInScreen, defaultEnvironment } from './SignInScreen';
 import { buildSignInView } from './signInView';
@@ -9,5 +11,8 @@ import './index.css';
 startPage('index');
 const view = buildSignInView();
 document.body.append(view.root);
-const screen = new SignInScreen(view, defaultEnvironment(accountCloudSteps(createAccount())));
+const screen = new SignInScreen(view, {
+  ...defaultEnvironment(accountCloudSteps(createAccount())),
+  checkForUpdate: () => void createUpdateService().check(CheckKind.Passive),
+});
 void screen.open();
