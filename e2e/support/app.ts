@@ -16,6 +16,8 @@ export interface AppOptions {
   tmp?: string;
   configFile?: string;
   env?: Record<string, string>;
+  /** Another executable than the build's (an installed copy). */
+  executable?: string;
 }
 
 export interface RunningApp {
@@ -23,6 +25,8 @@ export interface RunningApp {
   child: ChildProcess;
   home: string;
   tmp: string;
+  /** The DevTools port; a process the application starts again inherits it. */
+  port: number;
   /** Resolves with the process's exit code. */
   exited: Promise<number | null>;
   /** The page whose address ends with /<name>, waiting up to timeoutMs for it. */
@@ -99,7 +103,7 @@ export async function launchApp(options: AppOptions = {}): Promise<RunningApp> {
     ...(options.configFile ? { TAVIO_CONFIG_FILE: options.configFile } : {}),
     ...options.env,
   };
-  const child = spawn(executablePath(), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(options.executable ?? executablePath(), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   child.stdout?.resume();
   child.stderr?.resume();
   const exited = new Promise<number | null>((done) => child.on('exit', (code) => done(code)));
@@ -111,6 +115,7 @@ export async function launchApp(options: AppOptions = {}): Promise<RunningApp> {
     child,
     home,
     tmp,
+    port,
     exited,
     async page(name, timeoutMs = 15_000) {
       const matches = (url: string) => new URL(url).pathname === `/${name}`;
