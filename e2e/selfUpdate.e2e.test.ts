@@ -5,149 +5,44 @@
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
-import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import pg from 'pg';
-import puppeteer, { type Browser, type Page } from 'puppeteer-core';
+import { join } from 'node:path';
+import type { Browser, Page } from 'puppeteer-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { ROOT, executablePath, launchApp, type RunningApp } from './support/app';
+import { launchApp, type RunningApp } from './support/app';
 import { startDemoProvider, type DemoProvider } from './support/demoProvider';
 import { configurationFile, startLocalBackend, type LocalBackend } from './support/localBackend';
-
-interface ReleaseRow {
-  platform: string;
-  version: string;
-  download_url: string;
-  sha256: string;
-  changelog: string;
-  mandatory: boolean;
-}
-
-const marker = randomUUID();
-const work = mkdtempSync(join(tmpdir(), 'tavio-self-update-'));
-const published = join(work, 'published');
-const buildDir = resolve(dirname(executablePath()), '../../..');
-
-/** Builds the Linux installer of the built executable under `version` with the release script. */
-function buildInstaller(version: string, changelog: string): { file: string; row: ReleaseRow } {
-  const out = join(work, version);
-  const notes = join(work, `${version}.txt`);
-  writeFileSync(notes, changelog);
-  const printed = execFileSync(
-    join(ROOT, 'scripts/release'),
-    [
-      '--build-dir',
-      buildDir,
-      '--no-build',
-      '--only-installer',
-      '--version',
-      version,
-      '--out',
-      out,
-      '--changelog',
-      notes,
-      '--url',
-      'http://placeholder.invalid/',
-    ],
-    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] },
-  );
-  return { file: join(out, 'TAVIO_update_setup.run'), row: JSON.parse(printed) as ReleaseRow };
-}
-
-function nextVersion(version: string): string {
-  const parts = version.split('.');
-  parts[parts.length - 1] = String(Number.parseInt(parts.at(-1) ?? '0', 10) + 1);
-  return parts.join('.');
-}
-
-/** Processes this file started, found by the marker in their environment (restarts included). */
-function processesOfRun(): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0').includes(`TAVIO_E2E_RUN=${marker}`))
-        found.push(Number(entry));
-    } catch {
-      // gone or not ours
-    }
-  }
-  return found;
-}
-
-function serveFolder(folder: string): Promise<{ server: Server; url: string }> {
-  const server = createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url ?? '/', 'http://local').pathname.slice(1));
-    const file = join(folder, name);
-    if (name.includes('/') || name.includes('..') || !existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    const body = readFileSync(file);
-    response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': body.length });
-    response.end(request.method === 'HEAD' ? undefined : body);
-  });
-  return new Promise((done) =>
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      done({ server, url: `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}` });
-    }),
-  );
-}
+import {
+  buildInstaller,
+  builtVersion,
+  installFresh,
+  nextVersion,
+  pageOf,
+  processesOfRun,
+  reconnect,
+  serveFolder,
+  type ReleaseRow,
+} from './support/releases';
 
 async function fill(page: Page, selector: string, value: string): Promise<void> {
   await page.$eval(selector, (field, text) => ((field as HTMLInputElement).value = text), value);
 }
 
-/** Installs `installer` silently for a fresh user and answers that user's home and the executable. */
-function installFresh(installer: string): { home: string; executable: string } {
-  const home = mkdtempSync(join(tmpdir(), 'tavio-home-'));
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, '.local/share') };
-  execFileSync(installer, ['--silent'], { env, stdio: 'ignore' });
-  return { home, executable: join(home, '.local/share/tavio/bin/tavio') };
-}
-
-async function reconnect(port: number, timeoutMs: number): Promise<Browser> {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      const reply = await fetch(`http://127.0.0.1:${port}/json/version`);
-      if (reply.ok) return await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
-    } catch {
-      // not up yet
-    }
-    if (Date.now() > deadline) throw new Error('the restarted application did not open its DevTools port');
-    await new Promise((wake) => setTimeout(wake, 200));
-  }
-}
-
-async function pageOf(browser: Browser, name: string, timeoutMs: number): Promise<Page> {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    for (const page of await browser.pages()) {
-      if (page.url().startsWith('app://') && new URL(page.url()).pathname === `/${name}`) return page;
-    }
-    await new Promise((wake) => setTimeout(wake, 200));
-  }
-  throw new Error(`page ${name} did not appear`);
-}
+const marker = randomUUID();
+const work = mkdtempSync(join(tmpdir(), 'tavio-self-update-'));
+const published = join(work, 'published');
 
 let backend: LocalBackend;
 let provider: DemoProvider;
-let files: Server;
+let files: { url: string; close(): Promise<void> };
 let filesUrl: string;
-let database: pg.Client;
 let running: RunningApp | undefined;
 let restarted: Browser | undefined;
 let current: { file: string; row: ReleaseRow };
 let next: { file: string; row: ReleaseRow };
 
 async function publish(row: ReleaseRow): Promise<void> {
-  await database.query(
-    'insert into public.app_versions (platform, version, changelog, download_url, sha256, mandatory) values ($1, $2, $3, $4, $5, $6)',
-    [row.platform, row.version, row.changelog, row.download_url, row.sha256, row.mandatory],
-  );
+  await backend.publishRelease({ ...row });
 }
 
 beforeAll(async () => {
@@ -156,26 +51,18 @@ beforeAll(async () => {
     startLocalBackend(),
     startDemoProvider({ port: 0, live: 5, vod: 5, series: 1, cors: true }),
   ]);
-  database = new pg.Client({ connectionString: (backend as LocalBackend & { databaseUrl: string }).databaseUrl });
-  await database.connect();
-  ({ server: files, url: filesUrl } = await serveFolder(published));
-  const version = execFileSync(
-    'sh',
-    ['-c', 'grep -aoE "TAVIO-VERSION=[0-9A-Za-z.-]+" "$0" | head -1 | cut -d= -f2', executablePath()],
-    {
-      encoding: 'utf8',
-    },
-  ).trim();
-  current = buildInstaller(version, '');
-  next = buildInstaller(nextVersion(version), '🚀 Faster start\n<b>not markup</b>');
+  files = await serveFolder(published);
+  filesUrl = files.url;
+  const version = builtVersion();
+  current = buildInstaller(work, version, '');
+  next = buildInstaller(work, nextVersion(version), '🚀 Faster start\n<b>not markup</b>');
 }, 240_000);
 
 afterAll(async () => {
   restarted?.disconnect();
   await running?.kill();
-  for (const pid of processesOfRun()) process.kill(pid, 'SIGKILL');
-  await database?.end();
-  files?.close();
+  for (const pid of processesOfRun(marker)) process.kill(pid, 'SIGKILL');
+  await files?.close();
   await provider?.close();
   await backend?.stop();
 });
@@ -270,7 +157,7 @@ describe('self-update from a published release', () => {
   }, 240_000);
 
   it('a release whose digest does not match falls back to the browser and the running version stays', async () => {
-    for (const pid of processesOfRun()) process.kill(pid, 'SIGKILL');
+    for (const pid of processesOfRun(marker)) process.kill(pid, 'SIGKILL');
     restarted?.disconnect();
     restarted = undefined;
     const { home, executable } = installFresh(current.file);
