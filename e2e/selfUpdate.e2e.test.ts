@@ -71,7 +71,7 @@ describe('self-update from a published release', () => {
   it('offers the newer release, installs it silently and starts it, which shows its notes once', async () => {
     const { home, executable } = installFresh(current.file);
     const config = configurationFile(backend.url, backend.anonKey);
-    running = await launchApp({ executable, home, configFile: config, env: { TAVIO_E2E_RUN: marker } });
+    running = await launchApp({ executable, home, configFile: config, welcome: true, env: { TAVIO_E2E_RUN: marker } });
 
     // A viewer with an account and a provider reaches the browse screen, welcomed once.
     let page = await running.page('auth');
