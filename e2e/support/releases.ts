@@ -34,7 +34,7 @@ export function buildInstaller(work: string, version: string, changelog: string)
     join(ROOT, 'scripts/release'),
     [
       '--build-dir',
-      resolve(dirname(executablePath()), '../../..'),
+      resolve(dirname(executablePath()), '../..'),
       '--no-build',
       '--only-installer',
       '--version',

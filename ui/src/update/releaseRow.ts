@@ -64,14 +64,21 @@ export type ReleaseSource = (platform: string) => Promise<unknown>;
 /** The version table through the backend client: newest publication first, one row. */
 export function releaseSourceOf(client: SupabaseClient): ReleaseSource {
   return async (platform) => {
-    const { data, error } = await client
-      .from('app_versions')
-      .select('version, changelog, download_url, mandatory, sha256')
-      .eq('platform', platform)
-      .order('published_at', { ascending: false })
-      .limit(1)
-      .abortSignal(AbortSignal.timeout(RELEASE_QUERY_TIMEOUT_MS));
-    if (error) throw new Error(error.message);
-    return Array.isArray(data) ? (data[0] ?? null) : null;
+    // AbortSignal.timeout is newer than the web view's engine.
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), RELEASE_QUERY_TIMEOUT_MS);
+    try {
+      const { data, error } = await client
+        .from('app_versions')
+        .select('version, changelog, download_url, mandatory, sha256')
+        .eq('platform', platform)
+        .order('published_at', { ascending: false })
+        .limit(1)
+        .abortSignal(abort.signal);
+      if (error) throw new Error(error.message);
+      return Array.isArray(data) ? (data[0] ?? null) : null;
+    } finally {
+      clearTimeout(timer);
+    }
   };
 }
