@@ -8,6 +8,7 @@ import { randomUUID } from 'node:crypto';
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import type { Page } from 'puppeteer-core';
 import { launchApp } from '../../e2e/support/app';
 import { configurationFile, startLocalBackend } from '../../e2e/support/localBackend';
 import {
@@ -22,6 +23,18 @@ import {
 } from '../../e2e/support/releases';
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
+
+/** Epoch milliseconds of the page's first paint. */
+function firstPaint(page: Page): Promise<number> {
+  return page.evaluate(async () => {
+    for (;;) {
+      const paint =
+        performance.getEntriesByName('first-paint')[0] ?? performance.getEntriesByName('first-contentful-paint')[0];
+      if (paint) return performance.timeOrigin + paint.startTime;
+      await new Promise((wake) => setTimeout(wake, 50));
+    }
+  });
+}
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 const marker = randomUUID();
 const work = mkdtempSync(join(tmpdir(), 'tavio-bench-update-'));
@@ -38,6 +51,7 @@ await backend.publishRelease({ ...next.row, download_url: `${files.url}/TAVIO_up
 const config = configurationFile(backend.url, backend.anonKey);
 
 const installerMs: number[] = [];
+const coldStartMs: number[] = [];
 const totalMs: number[] = [];
 const exitMs: number[] = [];
 try {
@@ -81,6 +95,12 @@ try {
     exitMs.push(exitedAt - acceptedAt);
     restarted.disconnect();
     for (const pid of processesOfRun(marker)) process.kill(pid, 'SIGKILL');
+
+    // Second baseline: the installed new version started directly, to its first paint.
+    const spawnedAt = Date.now();
+    const direct = await launchApp({ executable, home, configFile: config, env: { TAVIO_E2E_RUN: marker } });
+    coldStartMs.push((await firstPaint(await direct.page('auth'))) - spawnedAt);
+    await direct.kill();
   }
 } finally {
   for (const pid of processesOfRun(marker)) process.kill(pid, 'SIGKILL');
@@ -99,4 +119,11 @@ console.log(`accept → old version exited:       ${median(exitMs).toFixed(0)} m
 console.log(
   `accept → new version's first paint: ${total.toFixed(0)} ms   (runs: ${totalMs.map((value) => value.toFixed(0)).join(', ')})`,
 );
-console.log(`hand-over adds:                    ${((total - installer) / 1000).toFixed(2)} s  (target ≤ 3 s)`);
+const coldStart = median(coldStartMs);
+console.log(
+  `new version started directly → first paint: ${coldStart.toFixed(0)} ms   (runs: ${coldStartMs.map((value) => value.toFixed(0)).join(', ')})`,
+);
+console.log(`hand-over adds to the installer:   ${((total - installer) / 1000).toFixed(2)} s  (target ≤ 3 s)`);
+console.log(
+  `of which the application's own start: ${(coldStart / 1000).toFixed(2)} s; download, verify, exit and the script's wait: ${((total - installer - coldStart) / 1000).toFixed(2)} s`,
+);
