@@ -16,6 +16,39 @@ export interface AppOptions {
   tmp?: string;
   configFile?: string;
   env?: Record<string, string>;
+  /** Another executable than the build's (an installed copy). */
+  executable?: string;
+  /**
+   * Lets the welcome / what's-new panel show on the browse screen. Off by default: a fresh store
+   * counts as already welcomed for the running version, so the panel covers no screen under test.
+   */
+  welcome?: boolean;
+}
+
+/** The version compiled into an executable (its version field). */
+export function versionOfExecutable(executable: string): string {
+  return /TAVIO-VERSION=([0-9A-Za-z.-]+)/.exec(readFileSync(executable).toString('latin1'))?.[1] ?? '';
+}
+
+/** Marks a fresh store as welcomed for `version` before the browse screen's scripts run. */
+async function skipWelcome(browser: Browser, version: string): Promise<void> {
+  const mark = (page: Page | null) =>
+    page
+      ?.evaluateOnNewDocument((seen) => {
+        try {
+          if (location.pathname !== '/browse' || localStorage.getItem('tavio_welcomed') !== null) return;
+          localStorage.setItem('tavio_welcomed', '1');
+          localStorage.setItem('tavio_seen_version', seen);
+        } catch {
+          // a document without storage
+        }
+      }, version)
+      .catch(() => undefined);
+  browser.on(
+    'targetcreated',
+    (target: { page(): Promise<Page | null> }) => void target.page().then(mark, () => undefined),
+  );
+  await Promise.all((await browser.pages()).map(mark));
 }
 
 export interface RunningApp {
@@ -23,6 +56,8 @@ export interface RunningApp {
   child: ChildProcess;
   home: string;
   tmp: string;
+  /** The DevTools port; a process the application starts again inherits it. */
+  port: number;
   /** Resolves with the process's exit code. */
   exited: Promise<number | null>;
   /** The page whose address ends with /<name>, waiting up to timeoutMs for it. */
@@ -99,18 +134,20 @@ export async function launchApp(options: AppOptions = {}): Promise<RunningApp> {
     ...(options.configFile ? { TAVIO_CONFIG_FILE: options.configFile } : {}),
     ...options.env,
   };
-  const child = spawn(executablePath(), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(options.executable ?? executablePath(), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   child.stdout?.resume();
   child.stderr?.resume();
   const exited = new Promise<number | null>((done) => child.on('exit', (code) => done(code)));
   await waitForDevTools(port, child, 30_000);
   const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+  if (!options.welcome) await skipWelcome(browser, versionOfExecutable(options.executable ?? executablePath()));
 
   const app: RunningApp = {
     browser,
     child,
     home,
     tmp,
+    port,
     exited,
     async page(name, timeoutMs = 15_000) {
       const matches = (url: string) => new URL(url).pathname === `/${name}`;

@@ -9,6 +9,8 @@ export interface LocalBackend {
   url: string;
   anonKey: string;
   secret: string;
+  /** Publishes a release row in the version table. */
+  publishRelease(row: Record<string, unknown>): Promise<void>;
   stop(): Promise<void>;
 }
 

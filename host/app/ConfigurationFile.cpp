@@ -24,7 +24,8 @@ QJsonObject ConfigurationFile::load() {
     record.insert(QLatin1String(key), value.isString() ? value.toString().trimmed() : QString());
   }
   const QString version = stored.value("TAVIO_VERSION").toString();
-  record.insert("TAVIO_VERSION", version.isEmpty() ? QString::fromLatin1(kVersion) : version);
+  record.insert("TAVIO_VERSION",
+                version.isEmpty() ? QString::fromLatin1(applicationVersion()) : version);
   return record;
 }
 

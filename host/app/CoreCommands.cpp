@@ -57,7 +57,7 @@ void registerCoreCommands(bridge::CommandDispatcher& dispatcher,
     return CommandResult::success();
   });
   dispatcher.registerHandler("app_version", [](const QJsonObject&) {
-    return CommandResult::success(QString::fromLatin1(kVersion));
+    return CommandResult::success(QString::fromLatin1(applicationVersion()));
   });
   dispatcher.registerHandler(
       "is_test_build", [](const QJsonObject&) { return CommandResult::success(kIsTestBuild); });

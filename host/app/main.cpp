@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(tavio::app::kProductName));
-  QApplication::setApplicationVersion(QString::fromLatin1(tavio::app::kVersion));
+  QApplication::setApplicationVersion(QString::fromLatin1(tavio::app::applicationVersion()));
   QApplication::setDesktopFileName(QString::fromLatin1(tavio::app::kApplicationIdentifier));
   // The media engine parses numbers with the C locale.
   std::setlocale(LC_NUMERIC, "C");

@@ -1,6 +1,6 @@
 // Runs the local backend until stopped (Ctrl+C or SIGTERM) and, with --config, writes the app's
 // configuration file pointing at it.
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
 import { startLocalBackend } from './lib/backend.mjs';
 
@@ -10,13 +10,15 @@ const { values } = parseArgs({
     config: { type: 'string' },
     'confirm-email': { type: 'boolean', default: false },
     'access-token-seconds': { type: 'string', default: '3600' },
+    'release-row': { type: 'string' },
     help: { type: 'boolean', default: false },
   },
 });
 if (values.help) {
   console.log(`node tools/local-backend/server.mjs [--port 54321] [--config FILE] [--confirm-email] [--access-token-seconds 3600]
   Starts PostgreSQL 15 with the migrations in backend/migrations and serves auth and REST on 127.0.0.1.
-  --config FILE  writes { SUPABASE_URL, SUPABASE_ANON_KEY } for the app (TAVIO_CONFIG_FILE).`);
+  --config FILE  writes { SUPABASE_URL, SUPABASE_ANON_KEY } for the app (TAVIO_CONFIG_FILE).
+  --release-row FILE  publishes the release row in FILE (as scripts/release prints it).`);
   process.exit(0);
 }
 
@@ -25,6 +27,11 @@ const backend = await startLocalBackend({
   confirmEmail: values['confirm-email'],
   accessTokenSeconds: Number(values['access-token-seconds']),
 });
+if (values['release-row']) {
+  const row = JSON.parse(readFileSync(values['release-row'], 'utf8'));
+  await backend.publishRelease(row);
+  console.log(`Published release ${row.version} (${row.download_url})`);
+}
 if (values.config) {
   writeFileSync(
     values.config,

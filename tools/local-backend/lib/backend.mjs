@@ -79,6 +79,21 @@ export async function startLocalBackend(options = {}) {
     secret,
     ...projectKeys(secret),
     databaseUrl: databaseUrl('postgres'),
+    /** Publishes a release row (the table's own checks refuse a malformed one). */
+    async publishRelease(row) {
+      await ownerPool.query(
+        `insert into public.app_versions (platform, version, changelog, download_url, sha256, mandatory)
+         values ($1, $2, $3, $4, $5, $6)`,
+        [
+          row.platform ?? 'linux',
+          row.version,
+          row.changelog ?? '',
+          row.download_url,
+          row.sha256,
+          row.mandatory === true,
+        ],
+      );
+    },
     async stop() {
       server.closeAllConnections?.();
       await new Promise((done) => server.close(done));

@@ -4,6 +4,8 @@ import { createAccount } from '../../src/account/account';
 import { startPage } from '../../src/host/pageStart';
 import { maybeGateLogin } from '../../src/profiles/profiles';
 import { profilesEnvironment, syncOf } from '../../src/sync/pageSync';
+import { CheckKind } from '../../src/update/UpdateCheck';
+import { createUpdateService } from '../../src/update/updateService';
 import { AuthScreen } from './AuthScreen';
 import { buildAuthView } from './authView';
 import './auth.css';
@@ -26,8 +28,7 @@ if (!account.isEnabled()) {
         sync.enabled(),
       );
     },
-    // The update offer joins here when it arrives.
-    checkForUpdate: () => undefined,
+    checkForUpdate: () => void createUpdateService().check(CheckKind.Passive),
     setTimer: (callback, delayMs) => void setTimeout(callback, delayMs),
   });
   void screen.open();

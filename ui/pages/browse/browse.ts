@@ -2,6 +2,7 @@ import { startPage } from '../../src/host/pageStart';
 import '../../src/foryou/ForYou';
 import '../../src/profiles/switchTool';
 import { startBrowse } from '../../src/browse/screenActions';
+import { startBrowseUpdates } from '../../src/update/browseUpdates';
 import './browse.css';
 import './cards.css';
 import './dialogs.css';
@@ -11,3 +12,4 @@ startPage('browse');
 const screen = startBrowse(document.body);
 // Automation and the remote-control engine reach the screen through the page.
 (window as unknown as { tavioBrowse?: unknown }).tavioBrowse = screen ?? undefined;
+if (screen) startBrowseUpdates();
