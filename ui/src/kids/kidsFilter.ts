@@ -147,10 +147,7 @@ export function isKidChannel(name: unknown): boolean {
 }
 
 /** What a name's prefix says about its language. */
-export type LanguageClass =
-  | { kind: 'languages'; codes: readonly string[] }
-  | { kind: 'neutral' }
-  | { kind: 'blocked' };
+export type LanguageClass = { kind: 'languages'; codes: readonly string[] } | { kind: 'neutral' } | { kind: 'blocked' };
 
 const NEUTRAL: LanguageClass = Object.freeze({ kind: 'neutral' });
 const BLOCKED: LanguageClass = Object.freeze({ kind: 'blocked' });

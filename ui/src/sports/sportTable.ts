@@ -49,11 +49,7 @@ export const SPORTS: readonly SportOption[] = [
     '🎮 eSports',
     'esports, e-sports, counter-strike, csgo, cs2, league of legends, dota, valorant, overwatch, rocket league',
   ),
-  sport(
-    'handball',
-    '🤾 Handball',
-    'handball, handboll, ehf, champions league handball, handbold, balonmano',
-  ),
+  sport('handball', '🤾 Handball', 'handball, handboll, ehf, champions league handball, handbold, balonmano'),
   sport('volleyball', '🏐 Volleyball', 'volleyball, beach volley, fivb, cev, volleyboll, voleibol'),
   sport('darts', '🎯 Darts', 'darts, pdc, world matchplay, premier league darts, world darts'),
   sport('snooker', '🎱 Snooker / Billiards', 'snooker, billiards, world snooker, crucible'),
