@@ -17,7 +17,7 @@ import { LANGUAGE_NAMES, MULTI_REGION_WORDS, NEUTRAL_WORDS, PREFIX_CODES } from 
 export const KIDS_FLAG_KEY = 'iptv_is_kids';
 export const KIDS_LANGS_KEY = 'iptv_kids_langs';
 
-const PLAIN_ASCII = /^[\x00-\x7f]*$/;
+const NON_ASCII = /[\u0080-\uffff]/;
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
 /** Latin letters that do not decompose into a base letter and a mark (ø in "Børnekanalen"). */
 const UNDECOMPOSED = /[øæłđı]/g;
@@ -39,7 +39,7 @@ function text(value: unknown): string {
  */
 export function norm(value: unknown): string {
   const lower = text(value).toLowerCase();
-  if (PLAIN_ASCII.test(lower)) return lower;
+  if (!NON_ASCII.test(lower)) return lower;
   return lower
     .normalize('NFD')
     .replace(COMBINING_MARKS, '')
@@ -115,7 +115,7 @@ function isKidsWord(word: string): boolean {
 }
 
 function hasScriptWord(name: string): boolean {
-  if (PLAIN_ASCII.test(name)) return false;
+  if (!NON_ASCII.test(name)) return false;
   const lower = name.toLowerCase();
   return scriptWords.some((word) => lower.includes(word));
 }
