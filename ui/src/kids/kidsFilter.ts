@@ -24,8 +24,8 @@ const UNDECOMPOSED = /[øæłđı]/g;
 const UNDECOMPOSED_BASE: Record<string, string> = { ø: 'o', æ: 'ae', ł: 'l', đ: 'd', ı: 'i' };
 const NOT_LOOSE = /[^a-z0-9]+/g;
 const NOT_HEAD_WORD = /[^a-z0-9+]+/g;
-/** The prefix separator: the first "|", or a dash, colon or arrow with white space on both sides. */
-const SEPARATOR = /^([^|]*?)(\||\s[-–—:▶►]\s)/;
+const WHITE_SPACE = /\s/;
+const SEPARATOR_MARKS = new Set(['-', '–', '—', ':', '▶', '►']);
 const TRAILING_CODE = /\(([a-z]{2,3})\)\s*$/i;
 const LANGUAGE_CODE = /^[a-z]{2,3}$/;
 
@@ -163,11 +163,31 @@ function languages(codes: readonly string[]): LanguageClass {
   return known;
 }
 
+function isWhiteSpace(character: string | undefined): boolean {
+  if (character === undefined) return false;
+  if (character === ' ' || character === '\t') return true;
+  return character > '~' || character < ' ' ? WHITE_SPACE.test(character) : false;
+}
+
+/**
+ * Where the prefix ends: the first "|", or the first dash, colon or arrow with white space on
+ * both sides (a hyphen inside a word is none); -1 without a separator.
+ */
+export function prefixEnd(name: string): number {
+  for (let index = 0; index < name.length; index++) {
+    const character = name[index]!;
+    if (character === '|') return index;
+    if (isWhiteSpace(character) && SEPARATOR_MARKS.has(name[index + 1]!) && isWhiteSpace(name[index + 2])) return index;
+  }
+  return -1;
+}
+
 /** Reads the language from the name's prefix (the text before "|", " - ", " : ", …). */
 export function classifyLanguage(name: unknown): LanguageClass {
   const raw = text(name);
-  const separated = SEPARATOR.exec(raw);
-  const head = separated ? separated[1]! : raw;
+  const end = prefixEnd(raw);
+  const separated = end >= 0;
+  const head = separated ? raw.slice(0, end) : raw;
   const cleaned = norm(head).replace(NOT_HEAD_WORD, ' ').trim();
   const words = cleaned === '' ? [] : cleaned.split(' ');
   for (const word of words) {
@@ -183,7 +203,7 @@ export function classifyLanguage(name: unknown): LanguageClass {
     const language = word.length <= 3 ? PREFIX_CODES.get(word) : undefined;
     if (language) return languages([language]);
   }
-  const trailing = TRAILING_CODE.exec(raw);
+  const trailing = raw.includes(')') ? TRAILING_CODE.exec(raw) : null;
   const trailingLanguage = trailing ? PREFIX_CODES.get(trailing[1]!.toLowerCase()) : undefined;
   if (trailingLanguage) return languages([trailingLanguage]);
   return separated ? BLOCKED : NEUTRAL;

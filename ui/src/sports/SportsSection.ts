@@ -128,6 +128,7 @@ export class SportsView {
       interests: readSportsPrefs(),
       history: readHistory(),
       regions: regionTokens(),
+      categoryNames: names,
     });
 
     this.observer?.disconnect();

@@ -4,29 +4,89 @@
 // words: as substrings they hit ordinary words ("epl" in replay, "nfl" in conflict, "fina" in
 // final, "e sports" in "SE Sports", "us open" in "Venus Open"). Longer single words match inside
 // compounds ("Fotbollskanalen").
-// Built once per table; any thread.
+// Built once per table; page thread (scanning reuses one buffer).
+import { normTxt } from '../browse/fuzzy';
 
 export const SHORT_KEYWORD_LENGTH = 4;
 
 const SYMBOLS = 38;
 const SPACE_SYMBOL = 36;
 const OTHER_SYMBOL = 37;
+/** Symbols of characters from U+0080 on, found on first use: -1 not known yet. */
+const wideSymbols = new Int8Array(65_536).fill(-1);
+const astralSymbols = new Map<number, number>();
 
-function symbolOf(code: number): number {
-  if (code >= 97 && code <= 122) return code - 97;
-  if (code >= 48 && code <= 57) return code - 22;
-  if (code === 32) return SPACE_SYMBOL;
+/**
+ * What normTxt makes of one character: its letter when lower-casing gives a–z or 0–9 alone, a
+ * space when it is neither letter nor digit, any other letter or digit otherwise.
+ */
+function symbolOfCharacter(character: string): number {
+  const normalised = normTxt(character);
+  if (normalised === '') return SPACE_SYMBOL;
+  if (normalised.length === 1 && normalised.charCodeAt(0) < 128) return symbolOf(normalised.charCodeAt(0));
   return OTHER_SYMBOL;
 }
 
-/** Letters of any script; digits and spaces bound a word. */
-function isLetterAt(text: string, position: number): boolean {
-  if (position < 0 || position >= text.length) return false;
-  const code = text.charCodeAt(position);
-  if (code >= 97 && code <= 122) return true;
-  if (code < 128) return false;
-  // normTxt leaves only letters, digits and spaces: anything else non-ASCII is a letter or digit.
-  return !/\p{N}/u.test(text[position]!);
+function symbolOf(code: number): number {
+  if (code >= 97 && code <= 122) return code - 97;
+  if (code >= 65 && code <= 90) return code - 65;
+  if (code >= 48 && code <= 57) return code - 22;
+  if (code < 128) return SPACE_SYMBOL;
+  let symbol = wideSymbols[code]!;
+  if (symbol < 0) {
+    symbol = code >= 0xd800 && code <= 0xdfff ? SPACE_SYMBOL : symbolOfCharacter(String.fromCharCode(code));
+    wideSymbols[code] = symbol;
+  }
+  return symbol;
+}
+
+function astralSymbolOf(codePoint: number): number {
+  let symbol = astralSymbols.get(codePoint);
+  if (symbol === undefined) {
+    symbol = symbolOfCharacter(String.fromCodePoint(codePoint));
+    astralSymbols.set(codePoint, symbol);
+  }
+  return symbol;
+}
+
+function isLetter(symbol: number): boolean {
+  return symbol < 26 || symbol === OTHER_SYMBOL;
+}
+
+// The symbols of the text being scanned, reused between calls (the page runs on one thread).
+let symbols = new Uint8Array(256);
+const partEnds = new Int32Array(3);
+
+/**
+ * Appends the symbols of normTxt(text) at `length`, one space apart from what is there; answers
+ * the new length. The text is normalised character by character as it is read.
+ */
+function appendSymbols(value: unknown, length: number): number {
+  const text = typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
+  if (symbols.length < length + text.length + 1) {
+    const grown = new Uint8Array(Math.max(symbols.length * 2, length + text.length + 1));
+    grown.set(symbols.subarray(0, length));
+    symbols = grown;
+  }
+  let space = length === 0 || symbols[length - 1] === SPACE_SYMBOL;
+  if (!space && text.length > 0) {
+    symbols[length++] = SPACE_SYMBOL;
+    space = true;
+  }
+  for (let index = 0; index < text.length; index++) {
+    const code = text.charCodeAt(index);
+    let symbol: number;
+    if (code >= 0xd800 && code <= 0xdbff && index + 1 < text.length) {
+      symbol = astralSymbolOf(text.codePointAt(index)!);
+      index++;
+    } else symbol = symbolOf(code);
+    if (symbol === SPACE_SYMBOL) {
+      if (space) continue;
+      space = true;
+    } else space = false;
+    symbols[length++] = symbol;
+  }
+  return length;
 }
 
 export class KeywordMatcher {
@@ -87,23 +147,33 @@ export class KeywordMatcher {
   }
 
   /**
-   * Calls `found` with the number of every keyword occurring in `text` (normalised) and the
-   * position of its last character, in text order; a keyword may be reported more than once.
+   * Scans normTxt of the three parts joined by spaces (without building that text) and calls
+   * `found` with the number of every keyword occurring in it and the part (0–2) its last character
+   * is in, in text order; a keyword may be reported more than once.
    */
-  scan(text: string, found: (keyword: number, endPosition: number) => void): void {
-    const to = text.length;
+  scan(first: unknown, second: unknown, third: unknown, found: (keyword: number, part: number) => void): void {
+    let length = appendSymbols(first, 0);
+    partEnds[0] = length;
+    length = appendSymbols(second, length);
+    partEnds[1] = length;
+    length = appendSymbols(third, length);
+    partEnds[2] = length;
+    if (length > 0 && symbols[length - 1] === SPACE_SYMBOL) length--;
     const next = this.next;
     let state = 0;
-    for (let position = 0; position < to; position++) {
-      state = next[state * SYMBOLS + symbolOf(text.charCodeAt(position))]!;
+    let part = 0;
+    for (let position = 0; position < length; position++) {
+      while (position >= partEnds[part]!) part++;
+      state = next[state * SYMBOLS + symbols[position]!]!;
       const ending = this.outputs[state]!;
       for (let index = 0; index < ending.length; index++) {
         const keyword = ending[index]!;
         if (this.wholeWord[keyword] === 1) {
           const start = position - this.lengths[keyword]! + 1;
-          if (isLetterAt(text, start - 1) || isLetterAt(text, position + 1)) continue;
+          if (start > 0 && isLetter(symbols[start - 1]!)) continue;
+          if (position + 1 < length && isLetter(symbols[position + 1]!)) continue;
         }
-        found(keyword, position);
+        found(keyword, part);
       }
     }
   }

@@ -44,28 +44,42 @@ export interface SportClass {
   isSport: boolean;
 }
 
+// What the last scan found: sports as two bit masks (table positions 0–30 and 31–), and whether a
+// generic sport word was in the name or group. One set of variables: the page runs on one thread.
+let foundLow = 0;
+let foundHigh = 0;
+let foundGeneric = false;
+
+function collect(keyword: number, part: number): void {
+  const sport = keywordSport[keyword]!;
+  // Generic words count in the name and group only.
+  if (sport < 0) foundGeneric ||= part < 2;
+  else if (sport < 31) foundLow |= 1 << sport;
+  else foundHigh |= 1 << (sport - 31);
+}
+
+/** Scans name, group and title; answers whether it is a sport channel (results in found…). */
+function scanChannel(name: unknown, group: unknown, programmeTitle: unknown): boolean {
+  foundLow = 0;
+  foundHigh = 0;
+  foundGeneric = false;
+  matcher.scan(name, group, programmeTitle, collect);
+  return foundLow !== 0 || foundHigh !== 0 || foundGeneric;
+}
+
+function foundCodes(): string[] {
+  const codes: string[] = [];
+  if (foundLow === 0 && foundHigh === 0) return codes;
+  for (let index = 0; index < SPORTS.length; index++) {
+    if (index < 31 ? foundLow & (1 << index) : foundHigh & (1 << (index - 31))) codes.push(SPORTS[index]!.code);
+  }
+  return codes;
+}
+
 /** Classifies a name and group (and optionally a programme title). */
 export function classifyText(name: unknown, group: unknown, programmeTitle: unknown = ''): SportClass {
-  const nameAndGroup = normTxt(`${text(name)} ${text(group)}`);
-  const title = normTxt(programmeTitle);
-  const haystack = title === '' ? nameAndGroup : `${nameAndGroup} ${title}`;
-  let found = 0;
-  let foundHigh = 0;
-  let generic = false;
-  matcher.scan(haystack, (keyword, endPosition) => {
-    const sport = keywordSport[keyword]!;
-    if (sport < 0) {
-      if (endPosition < nameAndGroup.length) generic = true;
-    } else if (sport < 31) found |= 1 << sport;
-    else foundHigh |= 1 << (sport - 31);
-  });
-  const codes: string[] = [];
-  if (found !== 0 || foundHigh !== 0) {
-    SPORTS.forEach((sport, index) => {
-      if (index < 31 ? found & (1 << index) : foundHigh & (1 << (index - 31))) codes.push(sport.code);
-    });
-  }
-  return { codes, isSport: codes.length > 0 || generic };
+  const isSport = scanChannel(name, group, programmeTitle);
+  return { codes: foundCodes(), isSport };
 }
 
 /** `chSports`: the sport codes of a channel from its name, group and a programme title. */
@@ -81,8 +95,8 @@ export interface SportChannel {
   channel: CatalogueItem;
   /** Sport codes; empty for a generic sport channel. */
   codes: string[];
-  /** normTxt of name and group, for the country boost. */
-  haystack: string;
+  /** normTxt of name and group, for the country boost (made on first use). */
+  haystack: string | null;
 }
 
 const indexes = new WeakMap<readonly CatalogueItem[], { names?: ReadonlyMap<string, string>; index: SportChannel[] }>();
@@ -95,12 +109,19 @@ export function buildSportsIndex(
   const held = indexes.get(list);
   if (held && held.names === categoryNames) return held.index;
   const index: SportChannel[] = [];
+  const groups = new Map<unknown, string>();
   for (const channel of list) {
-    const name = text(channel.name);
-    if (PLACEHOLDER.test(name) || EXCLUDED_STREAM_IDS.has(idText(channel.stream_id))) continue;
-    const group = groupOf(channel, categoryNames);
-    const found = classifyText(name, group);
-    if (found.isSport) index.push({ channel, codes: found.codes, haystack: normTxt(`${name} ${group}`) });
+    const name = channel.name;
+    if (typeof name === 'string' && PLACEHOLDER.test(name)) continue;
+    const id = channel.stream_id;
+    if (id !== undefined && EXCLUDED_STREAM_IDS.has(typeof id === 'string' ? id.trim() : String(id))) continue;
+    let group = typeof channel.group === 'string' ? channel.group : '';
+    if (group === '') {
+      const category = channel.category_id;
+      group = groups.get(category) ?? groupOf(channel, categoryNames);
+      groups.set(category, group);
+    }
+    if (scanChannel(name, group, '')) index.push({ channel, codes: foundCodes(), haystack: null });
   }
   indexes.set(list, { names: categoryNames, index });
   return index;
@@ -153,6 +174,8 @@ export interface PlanInput {
   interests: readonly string[];
   history: readonly CatalogueItem[];
   regions: readonly string[];
+  /** Category names for channels without a group of their own. */
+  categoryNames?: ReadonlyMap<string, string>;
 }
 
 function byBoost(entries: readonly SportChannel[], boosts: ReadonlyMap<SportChannel, number>): CatalogueItem[] {
@@ -166,7 +189,11 @@ function byBoost(entries: readonly SportChannel[], boosts: ReadonlyMap<SportChan
 export function planSports(input: PlanInput): SportsPlan {
   const { index, interests, regions } = input;
   const boosts = new Map<SportChannel, number>();
-  for (const entry of index) boosts.set(entry, countryBoost(entry.haystack, regions));
+  for (const entry of index) {
+    if (regions.length === 0) break;
+    entry.haystack ??= normTxt(`${text(entry.channel.name)} ${groupOf(entry.channel, input.categoryNames)}`);
+    boosts.set(entry, countryBoost(entry.haystack, regions));
+  }
   const watches = watchCounts(input.history);
   const favourites = index.filter((entry) => input.isFavourite(entry.channel));
 
