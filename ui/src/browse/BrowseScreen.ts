@@ -614,6 +614,7 @@ export class BrowseScreen {
     this.counts.clear();
     if (isProviderSection(this.section))
       this.switchSection(this.section, this.categoryId === FIRST_CATEGORY ? null : this.categoryId);
+    else if (sectionInfo(this.section).open) this.switchSection(this.section);
   }
 
   /** "↻ Reset": the provider's (region) order again. */
