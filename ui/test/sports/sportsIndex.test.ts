@@ -60,6 +60,20 @@ describe('sport classification', () => {
     expect(classifyText('Nature World', '', 'Sports Tonight').isSport).toBe(false);
   });
 
+  it('reads a raw name exactly as its normTxt form', () => {
+    const names = [
+      'ＵＫ｜Ｆｏｏｔｂａｌｌ',
+      'SE:\u00a0Ishockey\u2003SHL',
+      'Tennis🎾Live',
+      '𝐍𝐁𝐀 Basket-Ball',
+      'İstanbul Futbol — KHL',
+      'Eurosport\tᴴᴰ',
+      'ДЕТИ rugby-league ΜΠΑΣΚΕΤ',
+      'MMA\u0301 fighting',
+    ];
+    for (const name of names) expect(classifyText(name, ''), name).toEqual(classifyText(normTxt(name), ''));
+  });
+
   it('survives garbage names', () => {
     for (const name of ['<b>NHL</b>', '⚽⚽⚽', 'x'.repeat(500), '!!!', 'Футбол 1 футбол', '', undefined, 7]) {
       expect(() => classifyText(name, name, name)).not.toThrow();
