@@ -15,6 +15,7 @@ import {
   TITLE_WORDS,
   VOD_CATEGORIES,
 } from './names.mjs';
+import { THEMED_LIVE, THEMED_SERIES, THEMED_VOD, themedProgrammeTitles } from './themed.mjs';
 
 export const ORIGIN_TOKEN = '@@ORIGIN@@';
 
@@ -90,6 +91,62 @@ export class Catalogue {
     this.series = this.#build(series, this.seriesCategories, (category, position, index) =>
       this.#seriesItem(category, position, index),
     );
+    /** Programme titles of channels whose guide tells what they are about (stream id → titles). */
+    this.programmeTitles = new Map();
+    if (live > 0) this.#appendThemedLive();
+    if (vod > 0) this.#appendThemedVod();
+    if (series > 0) this.#appendThemedSeries();
+  }
+
+  #appendThemedLive() {
+    for (const themed of THEMED_LIVE) {
+      const category = { name: themed.name, kind: themed.kind, prefix: 'XX|', lang: themed.lang, weight: 0 };
+      category.id = String(10 + this.liveCategories.length);
+      this.liveCategories.push(category);
+      const start = this.live.items.length;
+      themed.channels.forEach(([name, stem], position) => {
+        const item = this.#liveItem(category, position, this.live.items.length);
+        item.name = name;
+        item.epg_channel_id = `themed${item.stream_id}.xx`;
+        this.programmeTitles.set(item.stream_id, themedProgrammeTitles(stem));
+        this.live.items.push(item);
+      });
+      this.live.ranges.set(category.id, { start, end: this.live.items.length });
+    }
+  }
+
+  #appendThemedVod() {
+    for (const themed of THEMED_VOD) {
+      const category = { name: themed.name, prefix: themed.prefix, genre: themed.genre, weight: 0 };
+      category.id = String(100 + this.vodCategories.length);
+      this.vodCategories.push(category);
+      const start = this.vod.items.length;
+      themed.titles.forEach(([title, year], position) => {
+        const item = this.#vodItem(category, position, this.vod.items.length);
+        item.name = item.title = `${themed.prefix} - ${title} (${year})`;
+        item.year = String(year);
+        this.vod.items.push(item);
+      });
+      this.vod.ranges.set(category.id, { start, end: this.vod.items.length });
+    }
+  }
+
+  #appendThemedSeries() {
+    for (const themed of THEMED_SERIES) {
+      const category = { name: themed.name, prefix: themed.prefix, genre: themed.genre, kind: 'kids', weight: 0 };
+      category.id = String(300 + this.seriesCategories.length);
+      this.seriesCategories.push(category);
+      const start = this.series.items.length;
+      themed.titles.forEach(([title, year], position) => {
+        const index = this.series.items.length;
+        const item = this.#seriesItem(category, position, index);
+        item.name = item.title = `${themed.prefix} - ${title} (${year})`;
+        item.year = String(year);
+        item.tmdb = String(900_000 + index);
+        this.series.items.push(item);
+      });
+      this.series.ranges.set(category.id, { start, end: this.series.items.length });
+    }
   }
 
   /** Builds one section; returns {items, ranges: Map(category id → [start, end))}. */

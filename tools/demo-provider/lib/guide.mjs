@@ -50,7 +50,11 @@ export class Guide {
     if (programmes) return programmes;
     const { kind, lang } = this.#kind(item);
     const random = new Random(this.catalogue.seed, 'guide', item.stream_id, day);
-    const titles = PROGRAMME_TITLES[kind]?.[lang] ?? PROGRAMME_TITLES[kind]?.en ?? PROGRAMME_TITLES.entertainment.en;
+    const titles =
+      this.catalogue.programmeTitles?.get(item.stream_id) ??
+      PROGRAMME_TITLES[kind]?.[lang] ??
+      PROGRAMME_TITLES[kind]?.en ??
+      PROGRAMME_TITLES.entertainment.en;
     const blurbs = PROGRAMME_BLURBS[lang] ?? PROGRAMME_BLURBS.en;
     const lengths = LENGTHS_MINUTES[kind] ?? LENGTHS_MINUTES.default;
     programmes = [];

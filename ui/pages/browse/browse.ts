@@ -1,6 +1,7 @@
 import { startPage } from '../../src/host/pageStart';
 import '../../src/foryou/ForYou';
 import '../../src/profiles/switchTool';
+import '../../src/sports/SportsSection';
 import { startBrowse } from '../../src/browse/screenActions';
 import { startBrowseUpdates } from '../../src/update/browseUpdates';
 import './browse.css';

@@ -44,6 +44,16 @@ const PLAYLIST_CUT = `This playlist lists more than ${MAX_M3U_ENTRIES.toLocaleSt
 
 export type SourceType = 'xtream' | 'm3u';
 
+/** Narrows what the viewer may see (a kids profile); without one everything shows. */
+export interface ContentFilter {
+  /** The categories shown of a section, from its ordered list. */
+  categories(section: CatalogueSection, ordered: readonly CategoryRecord[]): readonly CategoryRecord[];
+  /** The items shown of a list drawn in `section`. */
+  items(list: readonly CatalogueItem[], section: SectionName): readonly CatalogueItem[];
+  /** Whether a show's episode list may open. */
+  allowsShow(show: CatalogueItem): boolean;
+}
+
 /** A view that draws the shown list instead of the grid when it claims the open section. */
 export interface ListView {
   claims(screen: BrowseScreen): boolean;
@@ -73,6 +83,7 @@ export class BrowseScreen {
   readonly listViews: ListView[] = [];
   /** The list drawn last (the open list, or search results). */
   shownList: readonly CatalogueItem[] = [];
+  contentFilter: ContentFilter | null = null;
 
   constructor(
     readonly layout: Layout,
@@ -87,6 +98,7 @@ export class BrowseScreen {
       goToPlayer: () => this.goToPlayer(),
       favouriteChanged: (key, favourite) => this.favouriteChanged(key, favourite),
       holdShow: (show) => this.offerFavourite(show, null),
+      allowsShow: (show) => this.contentFilter?.allowsShow(show) ?? true,
     });
     this.searcher = new SectionSearch(this);
     this.tools = new MountedTools(this, layout.toolbar, layout.search);
@@ -227,7 +239,14 @@ export class BrowseScreen {
   /** Orders and draws the category list; resolves "first category". */
   private showCategories(section: CatalogueSection, categories: CategoryRecord[]): void {
     this.categoryRecords.set(section, categories);
-    const ordered = orderCategories(categories, readManualOrder(section), regionTokens());
+    let ordered = orderCategories(categories, readManualOrder(section), regionTokens());
+    if (this.contentFilter) {
+      const shown = this.contentFilter.categories(section, ordered);
+      // A remembered category that is no longer shown gives way to the first one shown.
+      if (shown !== ordered && !shown.some((category) => idText(category.category_id) === this.categoryId))
+        this.categoryId = FIRST_CATEGORY;
+      ordered = [...shown];
+    }
     if (this.categoryId === FIRST_CATEGORY) {
       this.categoryId = ordered.length > 0 ? idText(ordered[0]!.category_id) : ALL_CATEGORIES;
       settings.set(`nav_cat_${section}`, this.categoryId);
@@ -387,8 +406,9 @@ export class BrowseScreen {
   }
 
   /** A fresh render of the shown list from its first page. */
-  render(shown: readonly CatalogueItem[]): void {
+  render(list: readonly CatalogueItem[]): void {
     this.showLoading(false);
+    const shown = this.visibleItems(list);
     this.shownList = shown;
     const claiming = this.listViews.find((view) => view.claims(this));
     if (claiming) {
@@ -413,6 +433,11 @@ export class BrowseScreen {
         onDelete: (chosen, card) => this.deleteFromHistory(chosen, card),
       }),
     );
+  }
+
+  /** The items of a list drawn in the open section that the viewer may see. */
+  visibleItems(list: readonly CatalogueItem[]): readonly CatalogueItem[] {
+    return this.contentFilter ? this.contentFilter.items(list, this.section) : list;
   }
 
   /** Ready steps: stored search, the pending episode list, the saved scroll offset. */
@@ -589,6 +614,7 @@ export class BrowseScreen {
     this.counts.clear();
     if (isProviderSection(this.section))
       this.switchSection(this.section, this.categoryId === FIRST_CATEGORY ? null : this.categoryId);
+    else if (sectionInfo(this.section).open) this.switchSection(this.section);
   }
 
   /** "↻ Reset": the provider's (region) order again. */

@@ -52,6 +52,8 @@ export interface EpisodeHost {
   favouriteChanged(key: string, favourite: boolean): void;
   /** Long press on an episode row: offer to favourite the show. */
   holdShow(show: CatalogueItem): void;
+  /** Whether the viewer may open this show (a kids profile); every show when absent. */
+  allowsShow?(show: CatalogueItem): boolean;
 }
 
 function showStub(show: CatalogueItem): CatalogueItem {
@@ -125,8 +127,9 @@ export class EpisodePanel {
 
   /** `openEp`: opens the list for a show. Opening never records anything in the history. */
   openEp(show: CatalogueItem, focus: EpisodeFocus | null = null): void {
+    if (!this.allows(show)) return;
     const versions = languageVersions(show);
-    if (versions.redirect) {
+    if (versions.redirect && this.allows(versions.redirect)) {
       this.openEp(versions.redirect, focus);
       return;
     }
@@ -177,6 +180,10 @@ export class EpisodePanel {
     );
   }
 
+  private allows(show: CatalogueItem): boolean {
+    return this.host.allowsShow?.({ ...show, _section: 'series' }) ?? true;
+  }
+
   close(): void {
     this.request++;
     this.backdrop?.remove();
@@ -192,10 +199,12 @@ export class EpisodePanel {
 
   /** "Language:" and one button per language version, when the show has several. */
   private languageRow(show: CatalogueItem, versions: LanguageVersions): HTMLElement | null {
-    if (!versions.group || versions.group.variants.length < 2 || !versions.tmdb) return null;
+    if (!versions.group || !versions.tmdb) return null;
+    const variants = versions.group.variants.filter((variant) => this.allows({ series_id: variant.series_id }));
+    if (variants.length < 2) return null;
     const tmdb = versions.tmdb;
     const open = idText(show.series_id);
-    const buttons = versions.group.variants.map((variant) => {
+    const buttons = variants.map((variant) => {
       const button = el('button', 'language-button', { type: 'button', textContent: variant.label });
       button.classList.toggle('active', variant.series_id === open);
       button.addEventListener('click', () => {

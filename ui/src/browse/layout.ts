@@ -37,6 +37,7 @@ export function buildLayout(parent: HTMLElement): Layout {
     const entry = el('button', 'section-button', { type: 'button' }, [
       el('span', 'section-icon', { textContent: section.icon }),
       el('span', 'section-label', { textContent: section.label }),
+      section.badge ? el('span', 'section-badge', { textContent: section.badge }) : null,
     ]);
     entry.dataset.section = section.id;
     sectionButtons.set(section.id, entry);

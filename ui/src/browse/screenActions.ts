@@ -9,6 +9,7 @@ import { activePlaylist, isM3URecord } from '../playlists/playlists';
 import { regionTokens } from '../provider/sorting';
 import { session, settings } from '../store/store';
 import { guideOf } from '../guide/browseGuide';
+import { installKids } from '../kids/browseKids';
 import { setTmdbTable } from '../metadata/tmdb';
 import { tmdbTableOver } from '../metadata/tmdbTable';
 import { BrowseScreen, type SourceType } from './BrowseScreen';
@@ -47,6 +48,7 @@ export function startBrowse(parent: HTMLElement): BrowseScreen | null {
   if (storedWidth >= SIDEBAR_MIN_PX && storedWidth <= SIDEBAR_MAX_PX) layout.sidebar.style.width = `${storedWidth}px`;
   const screen = new BrowseScreen(layout, sourceType());
   guideOf(screen);
+  installKids(screen);
   screen.sectionHold = (section) => startPagePrompt(section, layout);
   wireSidebar(screen, layout);
   wireToolbar(screen, layout);

@@ -72,11 +72,8 @@ export class SectionSearch {
         if (!stillHere()) return;
       }
       const categories = this.screen.categoryRecords.get('live') ?? [];
-      const results = channelSearch(
-        channels,
-        query,
-        categoryNameMap(categories),
-        programmes?.upcoming ?? noProgrammeTitles,
+      const results = this.screen.visibleItems(
+        channelSearch(channels, query, categoryNameMap(categories), programmes?.upcoming ?? noProgrammeTitles),
       );
       this.storeResults(query, results);
       programmes?.searched();
@@ -86,7 +83,7 @@ export class SectionSearch {
     let list: readonly CatalogueItem[] = this.screen.openList;
     if (query !== '' && isProviderSection(section)) list = await this.searchable(section, stillHere);
     if (!stillHere()) return;
-    const results = nameSearch(list, query);
+    const results = this.screen.visibleItems(nameSearch(list, query));
     this.storeResults(query, results);
     this.screen.render(results);
   }

@@ -22,6 +22,8 @@ export interface SectionInfo {
   order: number;
   icon: string;
   label: string;
+  /** A small tag after the sidebar label ("BETA"). */
+  badge?: string;
   title: string;
   /**
    * Fills the content area when the section opens (after the common switch: title, toolbar,

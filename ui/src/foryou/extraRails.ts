@@ -5,6 +5,7 @@ import { readSignal } from '../library/history';
 import { idText, isRecord, type CatalogueItem, type EpisodeRecord } from '../provider/types';
 import type { BrowseScreen } from '../browse/BrowseScreen';
 import type { RenderContext } from './context';
+import { kidsAllows } from '../kids/browseKids';
 import { buildRail, buildRailCard, refreshRailHearts, type RailCard } from './rails';
 
 export const NEW_EPISODE_WINDOW_S = 7 * 86_400;
@@ -106,6 +107,7 @@ async function newEpisodesRail(context: RenderContext, nowS: number): Promise<HT
   for (const result of settled) {
     if (result.status !== 'fulfilled' || result.value === null) continue;
     if (result.value.added < nowS - NEW_EPISODE_WINDOW_S) continue;
+    if (!kidsAllows(screen, result.value.show, 'series')) continue;
     hits.push(result.value);
   }
   hits.sort((left, right) => right.added - left.added);
@@ -164,6 +166,7 @@ async function recentlyAddedRail(context: RenderContext, nowS: number): Promise<
   const dated = source
     .map((item) => ({ item, added: integer(item.added ?? item.last_modified) }))
     .filter((entry) => entry.added >= nowS - NEW_EPISODE_WINDOW_S)
+    .filter((entry) => kidsAllows(screen, entry.item, entry.item._section ?? 'vod'))
     .sort((left, right) => right.added - left.added)
     .slice(0, RECENT_CARDS);
   const cards = dated.map(({ item }) => {

@@ -25,6 +25,7 @@ import {
 import { provRating } from './hero';
 import { settings } from '../store/store';
 import type { RenderContext } from './context';
+import { kidsAllows } from '../kids/browseKids';
 
 export interface FilmPathHooks {
   message(icon: string, title: string, text: string): HTMLElement;
@@ -133,7 +134,7 @@ export async function renderFilms(context: RenderContext, hooks: FilmPathHooks):
   const films = await screen.wholeSection('vod').catch(() => [] as CatalogueItem[]);
   if (context.stale()) return;
 
-  let candidates = candidatesOf(films, profile);
+  let candidates = candidatesOf(films, profile).filter((item) => kidsAllows(screen, item, 'vod'));
   if (preferred.length > 0) {
     const same = candidates.filter((item) => preferred.includes(langTag(nameOf(item))));
     if (same.length >= SAME_LANGUAGE_MINIMUM) candidates = same;
@@ -169,7 +170,8 @@ export async function renderFilms(context: RenderContext, hooks: FilmPathHooks):
   hooks.drawExtras();
 }
 
-function drawGrid(context: RenderContext, results: CatalogueItem[], sub: string): void {
+function drawGrid(context: RenderContext, found: CatalogueItem[], sub: string): void {
+  const results = found.filter((item) => kidsAllows(context.screen, item, 'vod'));
   const { screen } = context;
   const grid = el('div', 'grid foryou-grid');
   const count = el('div', 'foryou-count');

@@ -11,6 +11,7 @@ import { buildRows, type RecItem, type RecRow } from '../recs/rows';
 import { tmdbMetadata } from '../metadata/tmdb';
 import { settings, type KeyValueStore } from '../store/store';
 import type { RenderContext } from './context';
+import { kidsAllows } from '../kids/browseKids';
 import { buildRail, buildRailCard, refreshRailHearts } from './rails';
 
 export const LANG_PREFS_KEY = 'recs_lang_prefs';
@@ -81,7 +82,16 @@ function rowCard(context: RenderContext, item: RecItem): HTMLElement {
 }
 
 /** Draws the rows: the first at once (and on the hero), each further one on its own tick. */
-function drawRows(context: RenderContext, rows: RecRow[], drawExtras: () => void): void {
+function drawRows(context: RenderContext, engineRows: RecRow[], drawExtras: () => void): void {
+  // A kids profile keeps the shows of its allowed categories; a row left empty is not drawn.
+  const rows = engineRows
+    .map((row) => ({
+      ...row,
+      items: row.items.filter((item) =>
+        kidsAllows(context.screen, { series_id: item.canonical.series_id, _section: 'series' }, 'series'),
+      ),
+    }))
+    .filter((row) => row.items.length > 0);
   context.main.replaceChildren();
   context.hero.reset();
   context.hero.element.hidden = false;
