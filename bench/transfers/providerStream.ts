@@ -48,6 +48,17 @@ function treeRss(pid: number): number {
   );
 }
 
+/** The app, started again when a loaded machine keeps its DevTools port from opening in time. */
+async function launch(): Promise<RunningApp> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await launchApp();
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
 ensureDisplay();
 const small = playlist(100_000);
 const large = playlist(430_000);
@@ -61,18 +72,14 @@ await new Promise<void>((listening) => server.listen(0, '127.0.0.1', listening))
 const address = server.address();
 const origin = `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}`;
 
-async function bodyTimes(page: Page, url: string): Promise<{ host: number; own: number }> {
-  const host: number[] = [];
-  const own: number[] = [];
-  for (let run = 0; run < RUNS; run++) {
-    const figures = await page.evaluate(async (address) => {
+/** One body read in the page, as text: through the host, or the page's own fetch. */
+async function timeBody(page: Page, url: string, path: 'host' | 'own'): Promise<{ ms: number; length: number }> {
+  return page.evaluate(
+    async (address, through) => {
       const bridge = (window as unknown as HostWindow).tavio.host;
-      const time = async (action: () => Promise<string>) => {
-        const started = performance.now();
-        const text = await action();
-        return { ms: performance.now() - started, length: text.length };
-      };
-      const viaHost = await time(async () => {
+      const started = performance.now();
+      let text: string;
+      if (through === 'host') {
         // As the pages read it (providerBody.ts): the engine refuses fetch() for the app scheme.
         const head = (await bridge.invoke('provider_open', { url: address })) as { id: string };
         const body = await new Promise<ArrayBuffer>((resolve, reject) => {
@@ -83,14 +90,30 @@ async function bodyTimes(page: Page, url: string): Promise<{ host: number; own: 
           request.onerror = () => reject(new Error('body failed'));
           request.send();
         });
-        return new Response(body).text();
-      });
-      const viaPage = await time(async () => (await fetch(address, { cache: 'no-store' })).text());
-      if (viaHost.length !== viaPage.length) throw new Error('bodies differ');
-      return { host: viaHost.ms, own: viaPage.ms };
-    }, url);
-    host.push(figures.host);
-    own.push(figures.own);
+        text = await new Response(body).text();
+      } else {
+        text = await (await fetch(address, { cache: 'no-store' })).text();
+      }
+      return { ms: performance.now() - started, length: text.length };
+    },
+    url,
+    path,
+  );
+}
+
+async function bodyTimes(page: Page, url: string): Promise<{ host: number; own: number }> {
+  const host: number[] = [];
+  const own: number[] = [];
+  for (let run = 0; run < RUNS; run++) {
+    // Alternate which path goes first, and start each run on a fresh page (its memory freed).
+    await page.goto('app://tavio/index');
+    await page.waitForFunction(() => 'tavio' in window);
+    const order = run % 2 === 0 ? (['host', 'own'] as const) : (['own', 'host'] as const);
+    const figures: Record<string, { ms: number; length: number }> = {};
+    for (const path of order) figures[path] = await timeBody(page, url, path);
+    if (figures.host!.length !== figures.own!.length) throw new Error('bodies differ');
+    host.push(figures.host!.ms);
+    own.push(figures.own!.ms);
   }
   return { host: median(host), own: median(own) };
 }
@@ -114,7 +137,7 @@ async function signInToFirstCards(app: RunningApp, link: string): Promise<number
 
 try {
   {
-    const app = await launchApp();
+    const app = await launch();
     try {
       const page = await app.page('index');
       for (const [label, name, size] of [
@@ -139,7 +162,7 @@ try {
       ['nocors', noCors],
       ['cors', cors],
     ] as const) {
-      const app = await launchApp();
+      const app = await launch();
       try {
         if (mode === 'nocors' && run === 0) {
           await app.page('index');
