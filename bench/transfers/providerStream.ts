@@ -52,7 +52,7 @@ function treeRss(pid: number): number {
 async function launch(): Promise<RunningApp> {
   for (let attempt = 1; ; attempt++) {
     try {
-      return await launchApp();
+      return await launchApp({ startTimeoutMs: 120_000 });
     } catch (error) {
       if (attempt === 3) throw error;
     }

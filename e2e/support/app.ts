@@ -16,6 +16,8 @@ export interface AppOptions {
   tmp?: string;
   configFile?: string;
   env?: Record<string, string>;
+  /** How long the DevTools port may take to open (default 30 s). */
+  startTimeoutMs?: number;
 }
 
 export interface RunningApp {
@@ -103,7 +105,16 @@ export async function launchApp(options: AppOptions = {}): Promise<RunningApp> {
   child.stdout?.resume();
   child.stderr?.resume();
   const exited = new Promise<number | null>((done) => child.on('exit', (code) => done(code)));
-  await waitForDevTools(port, child, 30_000);
+  try {
+    await waitForDevTools(port, child, options.startTimeoutMs ?? 30_000);
+  } catch (error) {
+    // A start that took too long leaves no process behind.
+    if (child.exitCode === null) {
+      child.kill('SIGKILL');
+      await exited;
+    }
+    throw error;
+  }
   const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
 
   const app: RunningApp = {
