@@ -175,9 +175,10 @@ describe('M3U sign-in against a server without cross-origin headers', () => {
     await page.evaluate(() => {
       localStorage.clear();
       sessionStorage.clear();
-      location.href = 'app://tavio/index';
     });
-    const signIn = await app.page('index');
+    // Waiting for the new page here: a page found by name could still be the one being left.
+    await page.goto('app://tavio/index');
+    const signIn = page;
     await signIn.waitForSelector('#signin-m3u-link');
     const link = `${provider.url}/get.php?username=${encodeURIComponent(provider.user)}&password=${encodeURIComponent(provider.pass)}&type=m3u_plus`;
     const before = provider.requestCount('/get.php');

@@ -5,6 +5,7 @@
 // 2. "Load M3U link" (100k) → the browse screen's first cards, server without cross-origin
 //    headers vs with them; the absolute time too.
 // 3. Memory of the app's processes after that sign-in, against the idle app.
+// ONLY=bodies or ONLY=signin runs part 1 or parts 2 and 3 alone.
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -15,6 +16,7 @@ import { ensureDisplay } from '../../e2e/support/display';
 type HostWindow = Window & { tavio: { host: { invoke(name: string, args?: unknown): Promise<unknown> } } };
 
 const RUNS = Number(process.env.RUNS ?? 5);
+const ONLY = process.env.ONLY ?? '';
 const GENERATOR = process.env.GEN_M3U ?? '/work/shared/bench/gen_m3u.py';
 
 function playlist(entries: number): Buffer {
@@ -123,20 +125,24 @@ async function signInToFirstCards(app: RunningApp, link: string): Promise<number
   await page.evaluate(() => {
     localStorage.clear();
     sessionStorage.clear();
-    location.href = 'app://tavio/index';
   });
-  const signIn = await app.page('index');
+  // Waiting for the new page here: a page found by name could still be the one being left.
+  await page.goto('app://tavio/index');
+  const signIn = page;
   await signIn.waitForSelector('#signin-m3u-link');
   await signIn.$eval('#signin-m3u-link', (field, text) => ((field as HTMLInputElement).value = text), link);
   const started = performance.now();
   await signIn.click('.signin-load-link');
-  const browse = await app.page('browse', 120_000);
+  const browse = await app.page('browse', 120_000).catch(async (error: unknown) => {
+    const said = await signIn.$eval('.signin-error', (line) => line.textContent).catch(() => '');
+    throw new Error(`no browse screen (sign-in said "${said}")`, { cause: error });
+  });
   await browse.waitForSelector('.grid .card', { timeout: 120_000 });
   return performance.now() - started;
 }
 
 try {
-  {
+  if (ONLY !== 'signin') {
     const app = await launch();
     try {
       const page = await app.page('index');
@@ -153,6 +159,7 @@ try {
       await app.kill();
     }
   }
+  if (ONLY === 'bodies') process.exit(0);
   const noCors: number[] = [];
   const cors: number[] = [];
   let idleRss = 0;
