@@ -169,20 +169,29 @@ try {
       ['nocors', noCors],
       ['cors', cors],
     ] as const) {
-      const app = await launch();
-      try {
-        if (mode === 'nocors' && run === 0) {
-          await app.page('index');
-          await new Promise((settle) => setTimeout(settle, 2000));
-          idleRss = treeRss(app.child.pid ?? 0);
+      // A run the loaded machine breaks (a page lost mid-way) is run once more.
+      for (let attempt = 1; ; attempt++) {
+        const app = await launch();
+        try {
+          if (mode === 'nocors' && run === 0) {
+            await app.page('index');
+            await new Promise((settle) => setTimeout(settle, 2000));
+            idleRss = treeRss(app.child.pid ?? 0);
+          }
+          const ms = await signInToFirstCards(app, `${origin}/${mode}/small.m3u`);
+          into.push(ms);
+          console.log(`  ${mode} run ${run + 1}: ${ms.toFixed(0)} ms`);
+          if (mode === 'nocors' && run === 0) {
+            await new Promise((settle) => setTimeout(settle, 2000));
+            afterRss = treeRss(app.child.pid ?? 0);
+          }
+          break;
+        } catch (error) {
+          if (attempt === 2) throw error;
+          console.log(`  ${mode} run ${run + 1} failed, once more: ${String(error).split('\n')[0]}`);
+        } finally {
+          await app.kill();
         }
-        into.push(await signInToFirstCards(app, `${origin}/${mode}/small.m3u`));
-        if (mode === 'nocors' && run === 0) {
-          await new Promise((settle) => setTimeout(settle, 2000));
-          afterRss = treeRss(app.child.pid ?? 0);
-        }
-      } finally {
-        await app.kill();
       }
     }
   }
