@@ -27,6 +27,12 @@ function playlist(entries: number): Buffer {
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
 const megabytes = (bytes: number) => (bytes / 1048576).toFixed(1);
 
+/** Resident memory of the app's processes in all, and of the host process alone, in bytes. */
+function rssOf(pid: number): { tree: number; host: number } {
+  const host = Number(execFileSync('ps', ['-o', 'rss=', '-p', String(pid)], { encoding: 'utf8' }).trim()) * 1024;
+  return { tree: treeRss(pid), host };
+}
+
 /** Resident memory of a process and all its descendants, in bytes. */
 function treeRss(pid: number): number {
   const listing = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss='], { encoding: 'utf8' });
@@ -120,7 +126,7 @@ async function bodyTimes(page: Page, url: string): Promise<{ host: number; own: 
   return { host: median(host), own: median(own) };
 }
 
-async function signInToFirstCards(app: RunningApp, link: string): Promise<number> {
+async function signInToFirstCards(app: RunningApp, link: string): Promise<{ ms: number; browse: Page }> {
   const page = await app.page('index');
   await page.evaluate(() => {
     localStorage.clear();
@@ -138,7 +144,7 @@ async function signInToFirstCards(app: RunningApp, link: string): Promise<number
     throw new Error(`no browse screen (sign-in said "${said}")`, { cause: error });
   });
   await browse.waitForSelector('.grid .card', { timeout: 120_000 });
-  return performance.now() - started;
+  return { ms: performance.now() - started, browse };
 }
 
 try {
@@ -162,8 +168,9 @@ try {
   if (ONLY === 'bodies') process.exit(0);
   const noCors: number[] = [];
   const cors: number[] = [];
-  let idleRss = 0;
-  let afterRss = 0;
+  let idle = { tree: 0, host: 0 };
+  let after = { tree: 0, host: 0 };
+  let afterGc = { tree: 0, host: 0 };
   for (let run = 0; run < Math.max(3, Math.ceil(RUNS / 2)); run++) {
     for (const [mode, into] of [
       ['nocors', noCors],
@@ -176,14 +183,18 @@ try {
           if (mode === 'nocors' && run === 0) {
             await app.page('index');
             await new Promise((settle) => setTimeout(settle, 2000));
-            idleRss = treeRss(app.child.pid ?? 0);
+            idle = rssOf(app.child.pid ?? 0);
           }
-          const ms = await signInToFirstCards(app, `${origin}/${mode}/small.m3u`);
+          const { ms, browse } = await signInToFirstCards(app, `${origin}/${mode}/small.m3u`);
           into.push(ms);
           console.log(`  ${mode} run ${run + 1}: ${ms.toFixed(0)} ms`);
           if (mode === 'nocors' && run === 0) {
             await new Promise((settle) => setTimeout(settle, 2000));
-            afterRss = treeRss(app.child.pid ?? 0);
+            after = rssOf(app.child.pid ?? 0);
+            // The same once the page's collector has run: what the page keeps, not what it dropped.
+            await (await browse.createCDPSession()).send('HeapProfiler.collectGarbage');
+            await new Promise((settle) => setTimeout(settle, 2000));
+            afterGc = rssOf(app.child.pid ?? 0);
           }
           break;
         } catch (error) {
@@ -200,10 +211,15 @@ try {
   console.log(
     `"Load M3U link" 100k → first cards (median of ${noCors.length}): without cross-origin headers ${noCorsMs.toFixed(0)} ms, with them ${corsMs.toFixed(0)} ms, ratio ${(noCorsMs / corsMs).toFixed(2)}x (target <= 1.2x)`,
   );
-  const growth = afterRss - idleRss;
-  console.log(
-    `memory of the app processes: idle ${megabytes(idleRss)} MiB, after that sign-in ${megabytes(afterRss)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x)`,
-  );
+  for (const [label, figures] of [
+    ['after that sign-in', after],
+    ['after it and a garbage collection in the page', afterGc],
+  ] as const) {
+    const growth = figures.tree - idle.tree;
+    console.log(
+      `memory of the app processes ${label}: idle ${megabytes(idle.tree)} MiB, then ${megabytes(figures.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(figures.host - idle.host)} MiB`,
+    );
+  }
 } finally {
   server.close();
 }
