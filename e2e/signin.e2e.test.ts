@@ -1,7 +1,7 @@
 // The provider sign-in screen in the real application against the local demo provider: every
 // sign-in failure, a password full of URL-special characters, full-link paste, M3U links (also one
-// the page may not read itself, fetched through the host), file upload, duplicates in add mode
-// and the five-playlist limit.
+// the page may not read itself, fetched once through the host for the sign-in and the browse
+// screen), file upload, duplicates in add mode and the five-playlist limit.
 import { createServer, type Server } from 'node:http';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -211,8 +211,9 @@ describe('M3U playlists', () => {
     await fill('#signin-m3u-link', guardedUrl);
     await page.click('.signin-load-link');
     await reachedBrowse();
-    // The page's own request, then the host's (the browse screen then loads the list again).
-    expect(guardedRequests.slice(0, 2)).toEqual([{ origin: true }, { origin: false }]);
+    // The host's request alone: it keeps the list, and the browse screen reads that copy.
+    await page.waitForSelector('.grid .card', { timeout: 20_000 });
+    expect(guardedRequests).toEqual([{ origin: false }]);
     expect((await playlists())[0]).toMatchObject({ m3u_url: guardedUrl, name: 'guarded.m3u @ 127.0.0.1' });
   });
 
@@ -221,7 +222,7 @@ describe('M3U playlists', () => {
     await fill('#signin-m3u-link', guardedUrl.replace('/guarded.m3u', '/forbidden.m3u'));
     await page.click('.signin-load-link');
     await errorLine('Couldn’t load that playlist. Check the link and your internet connection.');
-    expect(guardedRequests).toEqual([{ origin: true }, { origin: false }]);
+    expect(guardedRequests).toEqual([{ origin: false }]);
     expect(await playlists()).toEqual([]);
   });
 

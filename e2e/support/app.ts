@@ -23,6 +23,8 @@ export interface AppOptions {
    * counts as already welcomed for the running version, so the panel covers no screen under test.
    */
   welcome?: boolean;
+  /** How long the DevTools port may take to open (default 30 s). */
+  startTimeoutMs?: number;
 }
 
 /** The version compiled into an executable (its version field). */
@@ -138,7 +140,16 @@ export async function launchApp(options: AppOptions = {}): Promise<RunningApp> {
   child.stdout?.resume();
   child.stderr?.resume();
   const exited = new Promise<number | null>((done) => child.on('exit', (code) => done(code)));
-  await waitForDevTools(port, child, 30_000);
+  try {
+    await waitForDevTools(port, child, options.startTimeoutMs ?? 30_000);
+  } catch (error) {
+    // A start that took too long leaves no process behind.
+    if (child.exitCode === null) {
+      child.kill('SIGKILL');
+      await exited;
+    }
+    throw error;
+  }
   const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
   if (!options.welcome) await skipWelcome(browser, versionOfExecutable(options.executable ?? executablePath()));
 

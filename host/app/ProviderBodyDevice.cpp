@@ -35,7 +35,11 @@ void ProviderBodyDevice::close() {
 }
 
 qint64 ProviderBodyDevice::readData(char* data, qint64 maxSize) {
-  return stream_->read(data, maxSize);
+  const qint64 count = stream_->read(data, maxSize);
+  // The web engine ends a response when a read answers -1, whatever atEnd() says; 0 only makes
+  // it wait for readyRead. So the end of a complete body reads as -1, like a closed socket.
+  if (count == 0 && stream_->atEnd()) return -1;
+  return count;
 }
 
 qint64 ProviderBodyDevice::writeData(const char*, qint64) { return -1; }

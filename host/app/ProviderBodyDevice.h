@@ -10,8 +10,9 @@ namespace tavio::app {
 
 // The body of a provider reply as the web engine reads it for a page: a sequential device over
 // the reply's stream. The engine reads it on its own I/O thread; readyRead is raised on the GUI
-// thread whenever bytes, the end or a failure arrive while the reader waits. A failed transfer
-// reads as an error (the page's body stream fails), never as a short body.
+// thread whenever bytes, the end or a failure arrive while the reader waits. The end of the body
+// and a failed transfer both read as -1, which is how the engine learns that the response ended;
+// atEnd() tells them apart, so a failure fails the page's request, never ends it short.
 class ProviderBodyDevice : public QIODevice {
   Q_OBJECT
  public:

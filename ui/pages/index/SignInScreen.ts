@@ -12,7 +12,12 @@ import {
 } from '../../src/playlists/playlists';
 import { hasWebScheme, normaliseBaseAddress, withLowerCaseScheme } from '../../src/provider/addresses';
 import { looksLikeM3U } from '../../src/provider/m3u';
-import { defaultFetchers, fetchPlaylistText, type PlaylistFetchers } from '../../src/provider/m3uSource';
+import {
+  defaultFetchers,
+  fetchPlaylistText,
+  PLAYLIST_MAX_BYTES,
+  type PlaylistFetchers,
+} from '../../src/provider/m3uSource';
 import { checkAccount, type FetchFunction } from '../../src/provider/xtream';
 import { settings, type KeyValueStore } from '../../src/store/store';
 import type { AccountPlaylistRow, CloudSteps } from './cloudSteps';
@@ -175,7 +180,8 @@ export class SignInScreen {
     try {
       let text: string;
       try {
-        text = await fetchPlaylistText(address, this.environment.playlistFetchers);
+        // The host keeps what it fetched for the browse screen that follows: one download.
+        text = await fetchPlaylistText(address, this.environment.playlistFetchers, PLAYLIST_MAX_BYTES, 'keep');
       } catch {
         return this.say(MESSAGES.linkFailed);
       }

@@ -1,10 +1,34 @@
 // Requests to IPTV providers from the pages. The page asks the server itself first; a server
 // that sends no cross-origin permission (most IPTV panels) is refused by the web engine, and the
-// request is then made by the host (`fetch_text`), which no such rule limits. Once a server has
-// needed the host, its later requests go there directly for the rest of the page's life.
+// request is then made by the host, which no such rule limits. The host answers with the reply's
+// status and content type (`provider_open`) and streams the body into the page as it arrives
+// (see providerBody), so a big reply costs about what the page's own fetch does. Once a server
+// has needed the host, its later requests go there directly for the rest of the session.
 import { hasHost, invoke } from './HostClient';
+import { discardProviderBody, ProviderBodyError, readProviderBody } from './providerBody';
 
-const hostRoutedOrigins = new Set<string>();
+/** Where the origins that needed the host are remembered across the session's pages. */
+const ROUTED_KEY = 'tavio_host_routed';
+
+const hostRoutedOrigins = new Set<string>(readRouted());
+
+function readRouted(): string[] {
+  try {
+    const stored: unknown = JSON.parse(globalThis.sessionStorage?.getItem(ROUTED_KEY) ?? '[]');
+    return Array.isArray(stored) ? stored.filter((item): item is string => typeof item === 'string') : [];
+  } catch {
+    return [];
+  }
+}
+
+function rememberRouted(origin: string): void {
+  hostRoutedOrigins.add(origin);
+  try {
+    globalThis.sessionStorage?.setItem(ROUTED_KEY, JSON.stringify([...hostRoutedOrigins]));
+  } catch {
+    // the session memory is only a shortcut
+  }
+}
 
 function originOf(address: string): string {
   try {
@@ -18,29 +42,107 @@ function abortError(): DOMException {
   return new DOMException('The request was aborted.', 'AbortError');
 }
 
-async function throughHost(address: string, signal?: AbortSignal | null): Promise<Response> {
-  if (signal?.aborted) throw abortError();
-  const text = await new Promise<string>((resolve, reject) => {
-    signal?.addEventListener('abort', () => reject(abortError()), { once: true });
-    invoke('fetch_text', { url: address }).then(resolve, (error: Error) =>
-      // The host reports HTTP errors and unreachable servers alike as a failed transfer.
-      reject(new TypeError(`Failed to fetch through the host: ${error.message}`)),
-    );
-  });
-  return new Response(text, { status: 200, headers: { 'content-type': 'text/plain; charset=utf-8' } });
+function hostError(message: string): TypeError {
+  return new TypeError(`Failed to fetch through the host: ${message}`);
 }
 
-/** fetch() for provider addresses (GET only), with the host as the way around cross-origin refusals. */
-export async function providerFetch(input: string, init?: RequestInit): Promise<Response> {
+/** How a provider request may use the host. */
+export interface ProviderFetchOptions {
+  /** 'host' goes through the host at once, without the page's own attempt. */
+  route?: 'host';
+  /**
+   * The host keeps one short-lived copy of this reply ('keep': the sign-in's playlist check),
+   * or answers from that copy when it is there ('reuse': the browse screen that follows).
+   * Either goes through the host.
+   */
+  hostCopy?: 'keep' | 'reuse';
+}
+
+function untilAborted<T>(work: Promise<T>, signal?: AbortSignal | null): Promise<T> {
+  if (!signal) return work;
+  return new Promise<T>((resolve, reject) => {
+    if (signal.aborted) {
+      reject(abortError());
+      return;
+    }
+    signal.addEventListener('abort', () => reject(abortError()), { once: true });
+    work.then(resolve, reject);
+  });
+}
+
+async function failureText(id: string): Promise<string> {
+  try {
+    const text = await invoke('provider_error', { id });
+    return text || 'the transfer was cut off';
+  } catch {
+    return 'the transfer was cut off';
+  }
+}
+
+// The statuses whose responses carry no body.
+function hasBody(status: number): boolean {
+  return status !== 204 && status !== 205 && status !== 304;
+}
+
+async function throughHost(address: string, init?: RequestInit, options?: ProviderFetchOptions): Promise<Response> {
+  const signal = init?.signal;
+  if (signal?.aborted) throw abortError();
+  const args = options?.hostCopy ? { url: address, cache: options.hostCopy } : { url: address };
+  const opening = invoke('provider_open', args).catch((error: Error) => {
+    throw hostError(error.message);
+  });
+  const head = await untilAborted(opening, signal).catch((error: unknown) => {
+    // An answer that comes after the abort still holds a transfer: dropping its body ends it.
+    void opening.then((late) => discardProviderBody(late.id)).catch(() => undefined);
+    throw error;
+  });
+  if (head.status < 200 || head.status > 599) {
+    discardProviderBody(head.id);
+    throw hostError(`HTTP status ${head.status}`);
+  }
+  const headers = { 'content-type': head.contentType };
+  if (!hasBody(head.status)) {
+    discardProviderBody(head.id);
+    return new Response(null, { status: head.status, headers });
+  }
+  let body: ArrayBuffer;
+  try {
+    body = await readProviderBody(head.id, signal);
+  } catch (error) {
+    if (signal?.aborted || (error instanceof ProviderBodyError && error.failure === 'aborted')) throw abortError();
+    // A size cap, a time limit or a cut-off transfer fails with the host's own text, never as a
+    // short body.
+    throw hostError(await failureText(head.id));
+  }
+  return new Response(body, { status: head.status, headers });
+}
+
+/**
+ * fetch() for provider addresses (GET only), with the host as the way around cross-origin
+ * refusals. A reply through the host carries the server's status and content type like the
+ * page's own.
+ */
+export async function providerFetch(
+  input: string,
+  init?: RequestInit,
+  options?: ProviderFetchOptions,
+): Promise<Response> {
   const origin = originOf(input);
-  if (hostRoutedOrigins.has(origin) && hasHost()) return throughHost(input, init?.signal);
+  const viaHost = options?.route === 'host' || options?.hostCopy !== undefined || hostRoutedOrigins.has(origin);
+  if (viaHost && hasHost()) return throughHost(input, init, options);
   try {
     return await fetch(input, init);
   } catch (error) {
     if (init?.signal?.aborted) throw abortError();
     if (!(error instanceof TypeError) || !hasHost()) throw error;
-    const response = await throughHost(input, init?.signal);
-    hostRoutedOrigins.add(origin);
+    const response = await throughHost(input, init, options);
+    rememberRouted(origin);
     return response;
   }
+}
+
+/** Test hook: forget which servers needed the host. */
+export function resetProviderFetchForTests(): void {
+  hostRoutedOrigins.clear();
+  globalThis.sessionStorage?.removeItem(ROUTED_KEY);
 }

@@ -1,6 +1,7 @@
 // Where the active M3U playlist comes from and what a screen shows for sections a playlist cannot
 // fill. The parsed playlist is held for the life of the page; it is never stored (too large).
-import { hasHost, invoke } from '../host/HostClient';
+import { hasHost } from '../host/HostClient';
+import { providerFetch } from '../host/providerFetch';
 import { activePlaylist, type PlaylistRecord } from '../playlists/playlists';
 import { settings, type KeyValueStore } from '../store/store';
 import { parseM3U, type M3UCatalogue } from './m3u';
@@ -11,20 +12,24 @@ export const PLAYLIST_MAX_BYTES = 104_857_600;
 /** The failure text of a playlist past that cap, as the host words it. */
 export const PLAYLIST_TOO_LARGE = 'Fetch failed (curl exit 63)';
 
+/** Whether the host keeps the fetched playlist for the screen that follows, or answers from that copy. */
+export type HostCopy = 'keep' | 'reuse';
+
 /** How playlist text is fetched; replaceable in tests. */
 export interface PlaylistFetchers {
   /** The page's own request. */
   fetch: FetchFunction;
   /** Whether the native host is there to fetch on the page's behalf. */
   hostAvailable: () => boolean;
-  /** The host's `fetch_text` (which has the same cap). */
-  fetchThroughHost: (url: string) => Promise<string>;
+  /** The host's request (its reply streamed into the page; the host has the same cap). */
+  fetchThroughHost: (url: string, copy?: HostCopy) => Promise<Response>;
 }
 
 export const defaultFetchers: PlaylistFetchers = {
   fetch: (input, init) => fetch(input, init),
   hostAvailable: () => hasHost(),
-  fetchThroughHost: (url) => invoke('fetch_text', { url }),
+  fetchThroughHost: (url, copy) =>
+    providerFetch(url, { cache: 'no-store' }, copy ? { hostCopy: copy } : { route: 'host' }),
 };
 
 export class PlaylistUnavailableError extends Error {
@@ -60,17 +65,41 @@ export async function readPlaylistBody(response: Response, maxBytes = PLAYLIST_M
   return parts.join('');
 }
 
+async function throughHost(
+  url: string,
+  fetchers: PlaylistFetchers,
+  copy: HostCopy | undefined,
+  maxBytes: number,
+): Promise<string> {
+  try {
+    const response = await fetchers.fetchThroughHost(url, copy);
+    if (response.status < 200 || response.status > 299) {
+      await response.body?.cancel();
+      // As the host has always worded an HTTP error status.
+      throw new PlaylistUnavailableError('Fetch failed (curl exit 22)');
+    }
+    return await readPlaylistBody(response, maxBytes);
+  } catch (error) {
+    if (error instanceof PlaylistUnavailableError) throw error;
+    throw new PlaylistUnavailableError(error instanceof Error ? error.message : String(error));
+  }
+}
+
 /**
  * Playlist text from a link: the page's own request first (a status outside 200–299 counts as a
- * failure; the body is read up to maxBytes), then the host's `fetch_text`, which reaches servers
- * that refuse the page's cross-origin read. Rejects with PlaylistUnavailableError when both fail
- * or the body passes maxBytes.
+ * failure; the body is read up to maxBytes), then the host's, which reaches servers that refuse
+ * the page's cross-origin read. With `copy` and a host, the host's request alone: it keeps the
+ * playlist for the next screen ('keep') or answers from that copy ('reuse'), so one sign-in
+ * downloads it once. Rejects with PlaylistUnavailableError when the fetch fails or the body
+ * passes maxBytes.
  */
 export async function fetchPlaylistText(
   url: string,
   fetchers: PlaylistFetchers = defaultFetchers,
   maxBytes = PLAYLIST_MAX_BYTES,
+  copy?: HostCopy,
 ): Promise<string> {
+  if (copy && fetchers.hostAvailable()) return throughHost(url, fetchers, copy, maxBytes);
   try {
     const response = await fetchers.fetch(url, { cache: 'no-store' });
     if (response.status >= 200 && response.status <= 299) return await readPlaylistBody(response, maxBytes);
@@ -80,24 +109,26 @@ export async function fetchPlaylistText(
     // fall through to the host
   }
   if (!fetchers.hostAvailable()) throw new PlaylistUnavailableError('The playlist could not be fetched.');
-  try {
-    return await fetchers.fetchThroughHost(url);
-  } catch (error) {
-    throw new PlaylistUnavailableError(error instanceof Error ? error.message : String(error));
-  }
+  return throughHost(url, fetchers, undefined, maxBytes);
 }
 
 /** The text of a saved M3U record: its uploaded text, else its link fetched. */
-export async function playlistText(record: PlaylistRecord | undefined, fetchers: PlaylistFetchers): Promise<string> {
+export async function playlistText(
+  record: PlaylistRecord | undefined,
+  fetchers: PlaylistFetchers,
+  copy?: HostCopy,
+): Promise<string> {
   if (record && typeof record.m3u_text === 'string' && record.m3u_text !== '') return record.m3u_text;
   if (record && typeof record.m3u_url === 'string' && record.m3u_url !== '') {
-    return fetchPlaylistText(record.m3u_url, fetchers);
+    return fetchPlaylistText(record.m3u_url, fetchers, PLAYLIST_MAX_BYTES, copy);
   }
   throw new PlaylistUnavailableError('The playlist has no source to load.');
 }
 
 let held: Promise<M3UCatalogue> | null = null;
 let heldGuideUrls: readonly string[] = [];
+// The page's first load may take the copy the sign-in left with the host; a refresh fetches fresh.
+let firstLoad = true;
 
 /** The guide addresses the held playlist names in its header ([] before a load or without any). */
 export function playlistGuideUrls(): readonly string[] {
@@ -113,7 +144,9 @@ export function ensureM3U(
   store: KeyValueStore = settings,
 ): Promise<M3UCatalogue> {
   if (held) return held;
-  held = playlistText(activePlaylist(store), fetchers).then((text) => {
+  const copy: HostCopy | undefined = firstLoad ? 'reuse' : undefined;
+  firstLoad = false;
+  held = playlistText(activePlaylist(store), fetchers, copy).then((text) => {
     const catalogue = parseM3U(text);
     heldGuideUrls = catalogue.guideUrls;
     return catalogue;
@@ -127,6 +160,12 @@ export function ensureM3U(
 export function forgetM3U(): void {
   held = null;
   heldGuideUrls = [];
+}
+
+/** Test hook: as a newly opened page, whose first load may reuse the host's copy. */
+export function resetM3UForTests(): void {
+  forgetM3U();
+  firstLoad = true;
 }
 
 /** The parts of the item area that the explanation switches off. */

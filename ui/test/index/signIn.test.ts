@@ -46,9 +46,10 @@ function harness(
     playlistFetchers: {
       fetch: scripted.fetch,
       hostAvailable: () => options.host !== undefined,
-      fetchThroughHost: (url) => {
+      fetchThroughHost: async (url) => {
         hostCalls.push(url);
-        return options.host ? options.host(url) : Promise.reject(new Error('no host'));
+        if (!options.host) throw new Error('no host');
+        return new Response(await options.host(url));
       },
     },
     navigate: (page) => pages.push(page),
@@ -306,7 +307,7 @@ describe('M3U link', () => {
     expect(message(h)).toBe(text);
   });
 
-  it('falls back to the host, saves the link and enters', async () => {
+  it('checks the link through the host (which keeps it for the browse screen), saves it and enters', async () => {
     const h = harness({ provider: () => ({ status: 404, body: '' }), host: async () => PLAYLIST });
     h.view.m3uLink.value = ' HTTPS://Lists.Example/my/list.m3u8?token=1 ';
     const loading = h.screen.loadM3ULink();
@@ -314,6 +315,7 @@ describe('M3U link', () => {
     expect(h.view.error.classList.contains('muted')).toBe(true);
     await loading;
     expect(h.hostCalls).toEqual(['https://Lists.Example/my/list.m3u8?token=1']);
+    expect(h.calls).toEqual([]);
     expect(playlists(h.store)).toEqual([
       {
         id: 'pl_1700000000000_5000',

@@ -7,24 +7,30 @@ import {
   PLAYLIST_MAX_BYTES,
   PLAYLIST_TOO_LARGE,
   readPlaylistBody,
+  resetM3UForTests,
+  type HostCopy,
   type PlaylistFetchers,
 } from '../../src/provider/m3uSource';
 import { memoryStore, scriptedFetch, type Reply } from './support';
 
 const PLAYLIST = '#EXTM3U\n#EXTINF:-1 group-title="News",One\nhttp://x/1\n';
 
-function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<string>) {
+function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<string | Response>) {
   const scripted = scriptedFetch(page);
   const hostCalls: string[] = [];
+  const copies: Array<HostCopy | undefined> = [];
   const result: PlaylistFetchers = {
     fetch: scripted.fetch,
     hostAvailable: () => host !== undefined,
-    fetchThroughHost: (url) => {
+    fetchThroughHost: async (url, copy) => {
       hostCalls.push(url);
-      return host ? host(url) : Promise.reject(new Error('no host'));
+      copies.push(copy);
+      if (!host) throw new Error('no host');
+      const answer = await host(url);
+      return typeof answer === 'string' ? new Response(answer) : answer;
     },
   };
-  return { fetchers: result, pageCalls: scripted.calls, hostCalls };
+  return { fetchers: result, pageCalls: scripted.calls, hostCalls, copies };
 }
 
 /** A body of `chunks` pieces of 1 KiB, made as they are read. */
@@ -47,7 +53,7 @@ function storeWith(record: object) {
   return store;
 }
 
-afterEach(() => forgetM3U());
+afterEach(() => resetM3UForTests());
 
 describe('playlist fetch', () => {
   it.each<[string, Reply]>([
@@ -80,9 +86,25 @@ describe('playlist fetch', () => {
       () => Promise.reject(new Error('Fetch failed (curl exit 22)')),
     );
     await expect(fetchPlaylistText('http://x/a', failing.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
+    const status = fetchers(
+      () => ({ status: 500, body: '' }),
+      async () => new Response('gone', { status: 404 }),
+    );
+    await expect(fetchPlaylistText('http://x/a', status.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
   });
 
-  it('refuses a page body past the host’s cap, announced or streamed', async () => {
+  it('asks the host alone when it is to keep the playlist, or to answer from its copy', async () => {
+    const setup = fetchers(
+      () => ({ body: 'unused' }),
+      async () => PLAYLIST,
+    );
+    expect(await fetchPlaylistText('http://x/a', setup.fetchers, PLAYLIST_MAX_BYTES, 'keep')).toBe(PLAYLIST);
+    expect(await fetchPlaylistText('http://x/a', setup.fetchers, PLAYLIST_MAX_BYTES, 'reuse')).toBe(PLAYLIST);
+    expect(setup.pageCalls).toEqual([]);
+    expect(setup.copies).toEqual(['keep', 'reuse']);
+  });
+
+  it('refuses a body past the cap on either path, announced or streamed', async () => {
     expect(PLAYLIST_MAX_BYTES).toBe(104_857_600);
     const announced = new Response('x', { headers: { 'content-length': String(PLAYLIST_MAX_BYTES + 1) } });
     await expect(readPlaylistBody(announced)).rejects.toThrow(PLAYLIST_TOO_LARGE);
@@ -90,7 +112,13 @@ describe('playlist fetch', () => {
     expect(await readPlaylistBody(streamedBody(2), 2048)).toBe('A'.repeat(2048));
     const page = fetchers(() => ({ body: 'x'.repeat(64) }));
     page.fetchers.fetch = async () => streamedBody(3);
-    await expect(fetchPlaylistText('http://x/a', page.fetchers, 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
+    const host = fetchers(
+      () => new TypeError('Failed to fetch'),
+      async () => streamedBody(3),
+    );
+    for (const setup of [page, host]) {
+      await expect(fetchPlaylistText('http://x/a', setup.fetchers, 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
+    }
   });
 });
 
@@ -110,6 +138,19 @@ describe('ensureM3U', () => {
     expect(second).toBe(first);
     expect(await ensureM3U(setup.fetchers, store)).toBe(first);
     expect(setup.pageCalls).toHaveLength(1);
+  });
+
+  it('takes the copy the sign-in left with the host on the first load, and fetches afresh after a refresh', async () => {
+    const setup = fetchers(
+      () => ({ body: PLAYLIST }),
+      async () => PLAYLIST,
+    );
+    const store = storeWith({ id: 'pl_1', source_type: 'm3u', url: 'http://x/a', m3u_url: 'http://x/a', m3u_text: '' });
+    await ensureM3U(setup.fetchers, store);
+    forgetM3U();
+    await ensureM3U(setup.fetchers, store);
+    expect(setup.copies).toEqual(['reuse']);
+    expect(setup.pageCalls).toEqual(['http://x/a']);
   });
 
   it('keeps a failure until forgotten', async () => {

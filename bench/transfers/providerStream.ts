@@ -1,0 +1,226 @@
+// Provider replies through the host against the page's own fetch, in the same run on the same
+// files (playlists from ../shared/bench/gen_m3u.py, 100k entries ≈ 23 MB and 430k ≈ 100 MB).
+// Run with: npx vite-node bench/transfers/providerStream.ts
+// 1. One body read through the host (provider_open + the streamed body) vs the page's fetch.
+// 2. "Load M3U link" (100k) → the browse screen's first cards, server without cross-origin
+//    headers vs with them; the absolute time too.
+// 3. Memory of the app's processes after that sign-in, against the idle app.
+// ONLY=bodies or ONLY=signin runs part 1 or parts 2 and 3 alone.
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { createServer } from 'node:http';
+import type { Page } from 'puppeteer-core';
+import { launchApp, type RunningApp } from '../../e2e/support/app';
+import { ensureDisplay } from '../../e2e/support/display';
+
+type HostWindow = Window & { tavio: { host: { invoke(name: string, args?: unknown): Promise<unknown> } } };
+
+const RUNS = Number(process.env.RUNS ?? 5);
+const ONLY = process.env.ONLY ?? '';
+const GENERATOR = process.env.GEN_M3U ?? '/work/shared/bench/gen_m3u.py';
+
+function playlist(entries: number): Buffer {
+  if (!existsSync(GENERATOR)) throw new Error(`playlist generator not found: ${GENERATOR} (set GEN_M3U)`);
+  return execFileSync('python3', [GENERATOR, String(entries)], { maxBuffer: 1 << 30 });
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
+const megabytes = (bytes: number) => (bytes / 1048576).toFixed(1);
+
+/** Resident memory of the app's processes in all, and of the host process alone, in bytes. */
+function rssOf(pid: number): { tree: number; host: number } {
+  const host = Number(execFileSync('ps', ['-o', 'rss=', '-p', String(pid)], { encoding: 'utf8' }).trim()) * 1024;
+  return { tree: treeRss(pid), host };
+}
+
+/** Resident memory of a process and all its descendants, in bytes. */
+function treeRss(pid: number): number {
+  const listing = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss='], { encoding: 'utf8' });
+  const rows = listing
+    .trim()
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/).map(Number));
+  const inTree = new Set([pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [child, parent] of rows) {
+      if (child !== undefined && parent !== undefined && inTree.has(parent) && !inTree.has(child)) {
+        inTree.add(child);
+        grew = true;
+      }
+    }
+  }
+  return rows.reduce(
+    (sum, [child, , rss]) => (child !== undefined && inTree.has(child) ? sum + (rss ?? 0) * 1024 : sum),
+    0,
+  );
+}
+
+/** The app, started again when a loaded machine keeps its DevTools port from opening in time. */
+async function launch(): Promise<RunningApp> {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await launchApp({ startTimeoutMs: 120_000 });
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+}
+
+ensureDisplay();
+const small = playlist(100_000);
+const large = playlist(430_000);
+const server = createServer((request, response) => {
+  const [, mode, name] = (request.url ?? '').split('/');
+  if (mode === 'cors') response.setHeader('Access-Control-Allow-Origin', '*');
+  response.setHeader('content-type', 'audio/x-mpegurl');
+  response.end(name === 'large.m3u' ? large : small);
+});
+await new Promise<void>((listening) => server.listen(0, '127.0.0.1', listening));
+const address = server.address();
+const origin = `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}`;
+
+/** One body read in the page, as text: through the host, or the page's own fetch. */
+async function timeBody(page: Page, url: string, path: 'host' | 'own'): Promise<{ ms: number; length: number }> {
+  return page.evaluate(
+    async (address, through) => {
+      const bridge = (window as unknown as HostWindow).tavio.host;
+      const started = performance.now();
+      let text: string;
+      if (through === 'host') {
+        // As the pages read it (providerBody.ts): the engine refuses fetch() for the app scheme.
+        const head = (await bridge.invoke('provider_open', { url: address })) as { id: string };
+        const body = await new Promise<ArrayBuffer>((resolve, reject) => {
+          const request = new XMLHttpRequest();
+          request.open('GET', `app://tavio/provider-body?id=${head.id}`);
+          request.responseType = 'arraybuffer';
+          request.onload = () => resolve(request.response as ArrayBuffer);
+          request.onerror = () => reject(new Error('body failed'));
+          request.send();
+        });
+        text = await new Response(body).text();
+      } else {
+        text = await (await fetch(address, { cache: 'no-store' })).text();
+      }
+      return { ms: performance.now() - started, length: text.length };
+    },
+    url,
+    path,
+  );
+}
+
+async function bodyTimes(page: Page, url: string): Promise<{ host: number; own: number }> {
+  const host: number[] = [];
+  const own: number[] = [];
+  for (let run = 0; run < RUNS; run++) {
+    // Alternate which path goes first, and start each run on a fresh page (its memory freed).
+    await page.goto('app://tavio/index');
+    await page.waitForFunction(() => 'tavio' in window);
+    const order = run % 2 === 0 ? (['host', 'own'] as const) : (['own', 'host'] as const);
+    const figures: Record<string, { ms: number; length: number }> = {};
+    for (const path of order) figures[path] = await timeBody(page, url, path);
+    if (figures.host!.length !== figures.own!.length) throw new Error('bodies differ');
+    host.push(figures.host!.ms);
+    own.push(figures.own!.ms);
+  }
+  return { host: median(host), own: median(own) };
+}
+
+async function signInToFirstCards(app: RunningApp, link: string): Promise<{ ms: number; browse: Page }> {
+  const page = await app.page('index');
+  await page.evaluate(() => {
+    localStorage.clear();
+    sessionStorage.clear();
+  });
+  // Waiting for the new page here: a page found by name could still be the one being left.
+  await page.goto('app://tavio/index');
+  const signIn = page;
+  await signIn.waitForSelector('#signin-m3u-link');
+  await signIn.$eval('#signin-m3u-link', (field, text) => ((field as HTMLInputElement).value = text), link);
+  const started = performance.now();
+  await signIn.click('.signin-load-link');
+  const browse = await app.page('browse', 120_000).catch(async (error: unknown) => {
+    const said = await signIn.$eval('.signin-error', (line) => line.textContent).catch(() => '');
+    throw new Error(`no browse screen (sign-in said "${said}")`, { cause: error });
+  });
+  await browse.waitForSelector('.grid .card', { timeout: 120_000 });
+  return { ms: performance.now() - started, browse };
+}
+
+try {
+  if (ONLY !== 'signin') {
+    const app = await launch();
+    try {
+      const page = await app.page('index');
+      for (const [label, name, size] of [
+        ['23 MB', 'small.m3u', small.length],
+        ['100 MB', 'large.m3u', large.length],
+      ] as const) {
+        const times = await bodyTimes(page, `${origin}/cors/${name}`);
+        console.log(
+          `body of ${label} (${megabytes(size)} MiB, median of ${RUNS}): host path ${times.host.toFixed(0)} ms vs page fetch ${times.own.toFixed(0)} ms, ratio ${(times.host / times.own).toFixed(2)}x (target <= 1.2x)`,
+        );
+      }
+    } finally {
+      await app.kill();
+    }
+  }
+  if (ONLY === 'bodies') process.exit(0);
+  const noCors: number[] = [];
+  const cors: number[] = [];
+  let idle = { tree: 0, host: 0 };
+  let after = { tree: 0, host: 0 };
+  let afterGc = { tree: 0, host: 0 };
+  for (let run = 0; run < Math.max(3, Math.ceil(RUNS / 2)); run++) {
+    for (const [mode, into] of [
+      ['nocors', noCors],
+      ['cors', cors],
+    ] as const) {
+      // A run the loaded machine breaks (a page lost mid-way) is run once more.
+      for (let attempt = 1; ; attempt++) {
+        const app = await launch();
+        try {
+          if (mode === 'nocors' && run === 0) {
+            await app.page('index');
+            await new Promise((settle) => setTimeout(settle, 2000));
+            idle = rssOf(app.child.pid ?? 0);
+          }
+          const { ms, browse } = await signInToFirstCards(app, `${origin}/${mode}/small.m3u`);
+          into.push(ms);
+          console.log(`  ${mode} run ${run + 1}: ${ms.toFixed(0)} ms`);
+          if (mode === 'nocors' && run === 0) {
+            await new Promise((settle) => setTimeout(settle, 2000));
+            after = rssOf(app.child.pid ?? 0);
+            // The same once the page's collector has run: what the page keeps, not what it dropped.
+            await (await browse.createCDPSession()).send('HeapProfiler.collectGarbage');
+            await new Promise((settle) => setTimeout(settle, 2000));
+            afterGc = rssOf(app.child.pid ?? 0);
+          }
+          break;
+        } catch (error) {
+          if (attempt === 2) throw error;
+          console.log(`  ${mode} run ${run + 1} failed, once more: ${String(error).split('\n')[0]}`);
+        } finally {
+          await app.kill();
+        }
+      }
+    }
+  }
+  const noCorsMs = median(noCors);
+  const corsMs = median(cors);
+  console.log(
+    `"Load M3U link" 100k → first cards (median of ${noCors.length}): without cross-origin headers ${noCorsMs.toFixed(0)} ms, with them ${corsMs.toFixed(0)} ms, ratio ${(noCorsMs / corsMs).toFixed(2)}x (target <= 1.2x)`,
+  );
+  for (const [label, figures] of [
+    ['after that sign-in', after],
+    ['after it and a garbage collection in the page', afterGc],
+  ] as const) {
+    const growth = figures.tree - idle.tree;
+    console.log(
+      `memory of the app processes ${label}: idle ${megabytes(idle.tree)} MiB, then ${megabytes(figures.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(figures.host - idle.host)} MiB`,
+    );
+  }
+} finally {
+  server.close();
+}
+process.exit(0);
