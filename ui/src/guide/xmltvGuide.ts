@@ -97,6 +97,14 @@ export class XmltvGuide {
     if (this.map && this.mapAddress === address) return Promise.resolve(this.map);
     if (this.loading && this.loadingAddress === address) return this.loading;
     this.loadingAddress = address;
+    // A stored guide is held at once: rows drawn in this same task fill from it, and channels it
+    // covers never ask the provider for their own table.
+    const stored = this.storedMap(address);
+    if (stored) {
+      this.loading = null;
+      this.hold(address, stored);
+      return Promise.resolve(stored);
+    }
     this.loading = this.fetch(address).then((map) => {
       if (this.loadingAddress === address) {
         this.hold(address, map);
@@ -114,8 +122,6 @@ export class XmltvGuide {
   }
 
   private async fetch(address: string): Promise<GuideMap> {
-    const stored = this.storedMap(address);
-    if (stored) return stored;
     if (!this.options.host.hasHost()) return {};
     let text: string;
     try {
