@@ -130,7 +130,11 @@ export class XmltvGuide {
       return {};
     }
     const map = parseGuideMap(text);
-    this.store(address, text, map);
+    // Stored once the rows waiting for the guide have drawn from it: writing some ten megabytes
+    // to the store takes longer than drawing them. A guide dropped meanwhile is not stored.
+    setTimeout(() => {
+      if (this.map === map) this.store(address, text, map);
+    }, 0);
     return map;
   }
 

@@ -23,6 +23,7 @@ describe('XMLTV guide', () => {
     expect(xmltv.find({ epg_channel_id: '  News.UK ' })?.[0]?.title).toBe('Morning <b>News</b>');
     expect(xmltv.find({ epg_channel_id: 'constructor' })).toBeNull();
     expect(xmltv.find({ epg_channel_id: 'constructor.x' })).toBeNull();
+    await vi.waitFor(() => expect(store.get('epg_xmltv')).not.toBeNull());
     const again = new XmltvGuide({
       store,
       host: new FakeHost().port(),
@@ -50,6 +51,7 @@ describe('XMLTV guide', () => {
     expect(failing.store.get('epg_xmltv')).toBeNull();
     const small = guide(JSON.stringify(MAP), 150, { iptv_history: '[1,2]', iptv_favs: '{}' });
     const map = await small.xmltv.load();
+    await new Promise((written) => setTimeout(written, 0));
     expect(Object.keys(map)).toContain('news.uk');
     expect(small.store.get('epg_xmltv')).toBeNull();
     expect([small.store.get('iptv_history'), small.store.get('iptv_favs')]).toEqual(['[1,2]', '{}']);
