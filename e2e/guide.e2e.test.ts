@@ -96,7 +96,12 @@ describe('programme guide', () => {
       30_000,
       'rows filled from the XMLTV guide',
     );
-    expect(await main.evaluate(() => localStorage.getItem('epg_xmltv')?.startsWith('{"url":'))).toBe(true);
+    // The guide is stored just after the rows have drawn from it.
+    await waitUntil(
+      () => main.evaluate(() => localStorage.getItem('epg_xmltv')?.startsWith('{"url":') === true),
+      10_000,
+      'the stored guide',
+    );
     // Channels whose guide id differs only in case and blanks are filled too (every 13th).
     const thirteen = await rowOf(13);
     expect(

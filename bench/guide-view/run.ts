@@ -2,12 +2,15 @@
 // served gzip by the demo provider), each figure next to a baseline from the same run:
 //  1. cold open: click on the Guide view to all 40 visible rows filled from the XMLTV guide,
 //     against the host's guide-convert of the same file alone;
-//  2. warm open (stored guide younger than an hour): click to 40 rows filled, and one more page,
-//     against JSON.parse of the stored map in the same page;
+//  2. warm open (stored guide younger than an hour): click to 40 rows filled, and one more page
+//     (all main-thread work: the guide is held), median of GUIDE_BENCH_WARM_ROUNDS (3) fresh loads
+//     of the browse screen, with JSON.parse of the stored map in the same page for scale;
 //  3. page memory growth after the cold open, against the size of the map text received.
+// Times end when a mutation observer sees the 40th (80th) row filled, and again once the rows are
+// laid out. GUIDE_BENCH_PROFILE=<folder> writes a CPU profile of the page for each open.
 // Run with: npx vite-node bench/guide-view/run.ts [BUILD_DIR]   (default build/ci; needs a display)
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import type { Page } from 'puppeteer-core';
 import { launchApp, ROOT } from '../../e2e/support/app';
@@ -15,6 +18,7 @@ import { startDemoProvider } from '../../e2e/support/demoProvider';
 
 const build = resolve(ROOT, process.argv[2] ?? 'build/ci');
 const work = process.env.GUIDE_BENCH_DIR ?? '/tmp/tavio-guide-view-bench';
+const warmRounds = Number(process.env.GUIDE_BENCH_WARM_ROUNDS ?? '3');
 mkdirSync(work, { recursive: true });
 const guideFile = `${work}/guide-7d.xml.gz`;
 if (!existsSync(guideFile)) {
@@ -44,21 +48,71 @@ async function heapUsed(page: Page): Promise<number> {
   return usedSize;
 }
 
-/** Clicks the Guide view and waits for 40 rows filled from the XMLTV guide; answers ms. */
-async function openGuideView(page: Page): Promise<number> {
-  return page.evaluate(async () => {
-    const started = performance.now();
-    document.querySelector<HTMLElement>('.view-button[data-view="table"]')!.click();
-    await new Promise<void>((done) => {
-      const check = () => {
-        if (document.querySelectorAll('.guide-row[data-filled="1"]').length >= 40) done();
-        else setTimeout(check, 2);
-      };
-      check();
-    });
-    return performance.now() - started;
-  });
+interface Opened {
+  /** Start to the last wanted row filled from the XMLTV guide. */
+  filledMs: number;
+  /** The same, and those rows styled and laid out. */
+  laidOutMs: number;
 }
+
+/**
+ * Clicks the Guide view (or scrolls it to its end) in the page and answers the time until `rows`
+ * guide rows are filled from the XMLTV guide, and until they are laid out. A mutation observer
+ * sees each fill as it happens, so no polling interval is added to the figures.
+ */
+async function untilFilled(page: Page, start: 'click' | 'scroll', rows: number): Promise<Opened> {
+  return page.evaluate(
+    async (how, wanted) => {
+      const filled = () => document.querySelectorAll('.guide-row[data-filled="1"]').length;
+      let filledAt = 0;
+      const reached = new Promise<void>((resolve) => {
+        const observer = new MutationObserver(() => {
+          if (filledAt === 0 && filled() >= wanted) {
+            filledAt = performance.now();
+            observer.disconnect();
+            resolve();
+          }
+        });
+        observer.observe(document.body, { subtree: true, childList: true, attributeFilter: ['data-filled'] });
+      });
+      const started = performance.now();
+      if (how === 'click') {
+        document.querySelector<HTMLElement>('.view-button[data-view="table"]')!.click();
+      } else {
+        const area = document.querySelector<HTMLElement>('.guide-area')!;
+        area.scrollTop = area.scrollHeight;
+        area.dispatchEvent(new Event('scroll'));
+      }
+      if (filledAt === 0 && filled() >= wanted) filledAt = performance.now();
+      await reached;
+      document.querySelector<HTMLElement>('.guide-area')!.getBoundingClientRect();
+      return { filledMs: filledAt - started, laidOutMs: performance.now() - started };
+    },
+    start,
+    rows,
+  );
+}
+
+/** Runs `run`, with a CPU profile of the page written to GUIDE_BENCH_PROFILE/<name> when set. */
+async function profiled<T>(page: Page, name: string, run: () => Promise<T>): Promise<T> {
+  const folder = process.env.GUIDE_BENCH_PROFILE;
+  if (!folder) return run();
+  const session = await page.createCDPSession();
+  await session.send('Profiler.enable');
+  await session.send('Profiler.setSamplingInterval', { interval: 200 });
+  await session.send('Profiler.start');
+  try {
+    return await run();
+  } finally {
+    const { profile } = (await session.send('Profiler.stop')) as { profile: unknown };
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(`${folder}/${name}.cpuprofile`, JSON.stringify(profile));
+    await session.detach();
+  }
+}
+
+const ms = (value: number) => `${value.toFixed(0)} ms`;
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 const provider = await startDemoProvider({ port: 0, live: 2_000, vod: 10, series: 10, cors: true, guideFile });
 process.env.TAVIO_EXECUTABLE ??= `${build}/host/app/tavio`;
@@ -83,46 +137,48 @@ try {
     iptv_view: 'grid',
   });
   const before = await heapUsed(page);
-  const coldMs = await openGuideView(page);
+  const cold = await profiled(page, 'cold', () => untilFilled(page, 'click', 40));
   const after = await heapUsed(page);
   const mapChars = await page.evaluate(() => (localStorage.getItem('epg_xmltv') ?? '').length);
   const aloneMs = convertAloneMs();
   console.log(
-    `cold open, click to 40 rows from the XMLTV guide: ${coldMs.toFixed(0)} ms; guide-convert alone ${aloneMs.toFixed(0)} ms; ratio ${(coldMs / aloneMs).toFixed(2)}x`,
+    `cold open, click to 40 rows from the XMLTV guide: ${ms(cold.filledMs)} (laid out ${ms(cold.laidOutMs)}); ` +
+      `guide-convert alone ${ms(aloneMs)}; ratio ${(cold.filledMs / aloneMs).toFixed(2)}x (target <= 1.5x)`,
   );
   console.log(
     `guide file ${(statSync(guideFile).size / 1_048_576).toFixed(1)} MB gzip; map text ${(mapChars / 1_048_576).toFixed(2)} M characters (stored: ${mapChars > 0 ? 'yes' : 'no, too large for the store'})`,
   );
   const growthMb = (after - before) / 1_048_576;
   console.log(
-    `browse page heap growth after the cold open: ${growthMb.toFixed(1)} MB; map text ${(mapChars / 1_048_576).toFixed(1)} MB; ratio ${mapChars > 0 ? (growthMb / (mapChars / 1_048_576)).toFixed(2) : 'n/a'}x`,
+    `browse page heap growth after the cold open: ${growthMb.toFixed(1)} MB; map text ${(mapChars / 1_048_576).toFixed(1)} MB; ratio ${mapChars > 0 ? (growthMb / (mapChars / 1_048_576)).toFixed(2) : 'n/a'}x (target <= 3x)`,
   );
 
-  await page.evaluate(() => localStorage.setItem('iptv_view', 'grid'));
-  await prepare({});
-  const warmMs = await openGuideView(page);
-  const pageMs = await page.evaluate(async () => {
-    const area = document.querySelector<HTMLElement>('.guide-area')!;
-    const started = performance.now();
-    area.scrollTop = area.scrollHeight;
-    area.dispatchEvent(new Event('scroll'));
-    await new Promise<void>((done) => {
-      const check = () => {
-        if (document.querySelectorAll('.guide-row[data-filled="1"]').length >= 80) done();
-        else setTimeout(check, 1);
-      };
-      check();
-    });
-    return performance.now() - started;
-  });
+  // Warm: the stored guide is younger than an hour; each round loads the browse screen afresh.
+  const warm: Opened[] = [];
+  const nextPage: Opened[] = [];
+  for (let round = 0; round < warmRounds; round++) {
+    await page.evaluate(() => localStorage.setItem('iptv_view', 'grid'));
+    await prepare({});
+    warm.push(await profiled(page, `warm-${round}`, () => untilFilled(page, 'click', 40)));
+    // The guide is held by now, so nothing of the next page waits for the network: the time from
+    // the scroll to its rows laid out is main-thread work.
+    nextPage.push(await profiled(page, `page-${round}`, () => untilFilled(page, 'scroll', 80)));
+  }
   const parseMs = await page.evaluate(() => {
     const text = localStorage.getItem('epg_xmltv') ?? '{}';
     const started = performance.now();
     JSON.parse(text);
     return performance.now() - started;
   });
+  const warmFilled = median(warm.map((run) => run.filledMs));
   console.log(
-    `warm open, click to 40 rows filled: ${warmMs.toFixed(0)} ms (JSON.parse of the stored map ${parseMs.toFixed(0)} ms; ratio ${(warmMs / Math.max(1, parseMs)).toFixed(2)}x); one more page ${pageMs.toFixed(0)} ms`,
+    `warm open, click to 40 rows filled: median ${ms(warmFilled)} of ${warmRounds}, laid out ` +
+      `${ms(median(warm.map((run) => run.laidOutMs)))} (runs ${warm.map((run) => run.filledMs.toFixed(0)).join(', ')}; ` +
+      `target <= 150 ms); JSON.parse of the stored map ${ms(parseMs)}, ratio ${(warmFilled / Math.max(1, parseMs)).toFixed(2)}x`,
+  );
+  console.log(
+    `one more page, scroll to 40 more rows filled and laid out: median ${ms(median(nextPage.map((run) => run.laidOutMs)))} ` +
+      `(runs ${nextPage.map((run) => run.laidOutMs.toFixed(0)).join(', ')}; target <= 50 ms)`,
   );
 } finally {
   await app.kill();

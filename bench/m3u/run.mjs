@@ -1,13 +1,16 @@
 #!/usr/bin/env node
-// M3U reading speed and memory: the app's reader against iptv-playlist-parser and m3u8-parser,
-// all in this process on the same text. Playlists of 100k and 1M entries come from the shared
+// M3U reading speed and memory: the app's reader against iptv-playlist-parser and m3u8-parser and
+// against the app's own reader as it was at an earlier commit, all in this process on the same text. Playlists of 100k and 1M entries come from the shared
 // generator (cached in the temporary folder). Prints times, ratios against the baselines, the
 // 1M / 100k scaling and the heap the parse result keeps.
 //
 // Times are the process's CPU time for one parse (garbage collection included, on the main
 // thread), which other jobs on a shared machine do not inflate; wall-clock times are printed too.
 //
-//   node bench/m3u/run.mjs [--rounds N] [--sizes 100000,1000000]
+// The earlier reader (`--against`, a commit; "none" to skip it) is the budget for changes to the
+// reader: its ratio is printed for each size.
+//
+//   node bench/m3u/run.mjs [--rounds N] [--sizes 100000,1000000] [--against COMMIT] [--only a,b]
 import { build } from 'esbuild';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -34,6 +37,9 @@ const argument = (name, fallback) => {
 };
 const rounds = Number(argument('--rounds', '5'));
 const sizes = argument('--sizes', '100000,1000000').split(',').map(Number);
+// The reader before request headers, catch-up attributes and quoted commas were read.
+const against = argument('--against', '78cb81e');
+const only = argument('--only', '');
 const generator = process.env.GEN_M3U ?? resolve(root, '../shared/bench/gen_m3u.py');
 const work = join(tmpdir(), 'tavio-bench-m3u');
 mkdirSync(work, { recursive: true });
@@ -49,12 +55,42 @@ await build({
   logLevel: 'warning',
 });
 const { parseM3U } = await import(`${pathToFileURL(readerFile).href}?${Date.now()}`);
+
+/** The reader as it was at `commit`, bundled from its source there, or null when git can't show it. */
+async function earlierReader(commit) {
+  if (commit === 'none') return null;
+  const source = join(work, `earlier-${commit}`);
+  const listed = spawnSync('git', ['-C', root, 'archive', '--format=tar', commit, 'ui/src'], {
+    maxBuffer: 1 << 28,
+    encoding: 'buffer',
+  });
+  if (listed.status !== 0) {
+    console.log(`(no earlier reader: git archive ${commit} failed)`);
+    return null;
+  }
+  mkdirSync(source, { recursive: true });
+  const unpacked = spawnSync('tar', ['-x', '-C', source], { input: listed.stdout });
+  if (unpacked.status !== 0) throw new Error(`tar failed: ${unpacked.stderr}`);
+  const outfile = join(work, `earlier-${commit}.mjs`);
+  await build({
+    entryPoints: [join(source, 'ui/src/provider/m3u.ts')],
+    outfile,
+    bundle: true,
+    format: 'esm',
+    platform: 'neutral',
+    logLevel: 'warning',
+  });
+  return (await import(`${pathToFileURL(outfile).href}?${Date.now()}`)).parseM3U;
+}
+const earlierParseM3U = await earlierReader(against);
+const earlierName = `tavio@${against}`;
 const require = createRequire(join(root, 'package.json'));
 const iptvPlaylistParser = require('iptv-playlist-parser');
 const { Parser: M3u8Parser } = require('m3u8-parser');
 
-const parsers = {
+const allParsers = {
   tavio: (text) => parseM3U(text).all.length,
+  ...(earlierParseM3U === null ? {} : { [earlierName]: (text) => earlierParseM3U(text).all.length }),
   'iptv-playlist-parser': (text) => iptvPlaylistParser.parse(text).items.length,
   'm3u8-parser': (text) => {
     const parser = new M3u8Parser();
@@ -63,6 +99,12 @@ const parsers = {
     return parser.manifest.segments.length;
   },
 };
+const parsers =
+  only === ''
+    ? allParsers
+    : Object.fromEntries(
+        Object.entries(allParsers).filter(([name]) => name === 'tavio' || only.split(',').includes(name)),
+      );
 
 function playlist(entries) {
   const file = join(work, `playlist-${entries}.m3u`);
@@ -88,7 +130,7 @@ function retainedHeap(parse, file) {
   const held = { text: readFileSync(file, 'utf8'), result: null };
   collect();
   const withText = process.memoryUsage().heapUsed;
-  held.result = parse === parsers.tavio ? parseM3U(held.text) : keepResult(parse, held.text);
+  held.result = keepResult(parse, held.text);
   collect();
   const afterParse = process.memoryUsage().heapUsed;
   held.text = null;
@@ -99,6 +141,8 @@ function retainedHeap(parse, file) {
 }
 
 function keepResult(parse, text) {
+  if (parse === parsers.tavio) return parseM3U(text);
+  if (parse === parsers[earlierName]) return earlierParseM3U(text);
   if (parse === parsers['iptv-playlist-parser']) return iptvPlaylistParser.parse(text);
   const parser = new M3u8Parser();
   parser.push(text);
@@ -119,8 +163,10 @@ for (const entries of sizes) {
   const samples = Object.fromEntries(Object.keys(parsers).map((name) => [name, { cpu: [], wall: [] }]));
   for (const parse of Object.values(parsers)) parse(text); // warm-up
   for (let round = 0; round < roundsHere; round++) {
-    // Interleaved, so load from other processes falls on every parser alike.
-    for (const [name, parse] of Object.entries(parsers)) {
+    // Interleaved, so load from other processes falls on every parser alike, and in a turning
+    // order, so none always runs first after the warm-up or right after a given other one.
+    const order = Object.entries(parsers);
+    for (const [name, parse] of [...order.slice(round % order.length), ...order.slice(0, round % order.length)]) {
       collect();
       const cpuStart = process.cpuUsage();
       const start = performance.now();
@@ -142,10 +188,23 @@ for (const entries of sizes) {
     );
   }
   const ours = times[entries].tavio;
-  console.log(
-    `  speed-up (cpu medians): ${(times[entries]['iptv-playlist-parser'] / ours).toFixed(2)}x vs iptv-playlist-parser ` +
-      `(target >= 4), ${(times[entries]['m3u8-parser'] / ours).toFixed(2)}x vs m3u8-parser (target >= 1.5)`,
-  );
+  const ratio = (name) => (times[entries][name] / ours).toFixed(2);
+  if (times[entries]['iptv-playlist-parser'] !== undefined && times[entries]['m3u8-parser'] !== undefined) {
+    console.log(
+      `  speed-up (cpu medians): ${ratio('iptv-playlist-parser')}x vs iptv-playlist-parser (target >= 4), ` +
+        `${ratio('m3u8-parser')}x vs m3u8-parser (target >= 1.5)`,
+    );
+  }
+  if (times[entries][earlierName] !== undefined) {
+    // Each round runs both readers back to back: the median of the per-round ratios cancels most
+    // of the drift from other jobs.
+    const perRound = samples.tavio.cpu.map((cpu, round) => cpu / samples[earlierName].cpu[round]);
+    const change = (value) => `${value >= 1 ? '+' : ''}${((value - 1) * 100).toFixed(1)} %`;
+    console.log(
+      `  against ${earlierName}: ${change(ours / times[entries][earlierName])} (cpu medians), ` +
+        `${change(median(perRound))} (median of per-round ratios; budget <= +10 %)`,
+    );
+  }
   for (const [name, parse] of Object.entries(parsers)) {
     const heap = retainedHeap(parse, file);
     console.log(
@@ -157,9 +216,12 @@ for (const entries of sizes) {
 }
 
 if (times[100000] && times[1000000]) {
+  const scaling = (name) => (times[1000000][name] / times[100000][name]).toFixed(2);
   console.log(
-    `\nscaling 1M / 100k: ${(times[1000000].tavio / times[100000].tavio).toFixed(2)}x (target <= 12); ` +
-      `iptv-playlist-parser ${(times[1000000]['iptv-playlist-parser'] / times[100000]['iptv-playlist-parser']).toFixed(2)}x, ` +
-      `m3u8-parser ${(times[1000000]['m3u8-parser'] / times[100000]['m3u8-parser']).toFixed(2)}x`,
+    `\nscaling 1M / 100k: ${scaling('tavio')}x (target <= 12); ` +
+      Object.keys(parsers)
+        .filter((name) => name !== 'tavio')
+        .map((name) => `${name} ${scaling(name)}x`)
+        .join(', '),
   );
 }

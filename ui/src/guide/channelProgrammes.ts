@@ -78,6 +78,12 @@ export class ChannelProgrammes {
     try {
       const offset = await this.serverOffset();
       const reply = await this.client.simpleDataTable(idText(channel.stream_id), forced ? 'forceRefresh' : 'cached');
+      // The XMLTV guide may have arrived while the table was on its way; it is the better source.
+      const fromGuide = forced ? null : this.xmltv.find(channel);
+      if (fromGuide) {
+        this.cache.set(key, fromGuide);
+        return fromGuide;
+      }
       programmes = listingProgrammes(reply, offset);
       if (forced && programmes.length === 0) programmes = this.xmltv.find(channel) ?? [];
     } catch {

@@ -124,7 +124,14 @@ export function progNow(list: readonly Programme[], nowMs: number): Programme | 
   return list.find((programme) => programme.start_ts <= nowMs && programme.stop_ts > nowMs) ?? null;
 }
 
+// One formatter for every label: toLocaleTimeString with options builds a new one per call, which
+// costs more than the rest of a guide row's drawing.
+let timeOfDayFormat: Intl.DateTimeFormat | null = null;
+
 /** Local time of day, two-digit hours and minutes. */
 export function timeOfDay(ms: number): string {
-  return new Date(ms).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit', hour12: false });
+  timeOfDayFormat ??= new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit', hour12: false });
+  const date = new Date(ms);
+  // The same text toLocaleTimeString gives a time outside the calendar (format() would throw).
+  return Number.isNaN(date.getTime()) ? 'Invalid Date' : timeOfDayFormat.format(date);
 }

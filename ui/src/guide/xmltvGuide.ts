@@ -97,6 +97,14 @@ export class XmltvGuide {
     if (this.map && this.mapAddress === address) return Promise.resolve(this.map);
     if (this.loading && this.loadingAddress === address) return this.loading;
     this.loadingAddress = address;
+    // A stored guide is held at once: rows drawn in this same task fill from it, and channels it
+    // covers never ask the provider for their own table.
+    const stored = this.storedMap(address);
+    if (stored) {
+      this.loading = null;
+      this.hold(address, stored);
+      return Promise.resolve(stored);
+    }
     this.loading = this.fetch(address).then((map) => {
       if (this.loadingAddress === address) {
         this.hold(address, map);
@@ -114,8 +122,6 @@ export class XmltvGuide {
   }
 
   private async fetch(address: string): Promise<GuideMap> {
-    const stored = this.storedMap(address);
-    if (stored) return stored;
     if (!this.options.host.hasHost()) return {};
     let text: string;
     try {
@@ -124,7 +130,11 @@ export class XmltvGuide {
       return {};
     }
     const map = parseGuideMap(text);
-    this.store(address, text, map);
+    // Stored once the rows waiting for the guide have drawn from it: writing some ten megabytes
+    // to the store takes longer than drawing them. A guide dropped meanwhile is not stored.
+    setTimeout(() => {
+      if (this.map === map) this.store(address, text, map);
+    }, 0);
     return map;
   }
 

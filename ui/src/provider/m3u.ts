@@ -127,14 +127,14 @@ export function parseM3U(text: string): M3UCatalogue {
       break;
     }
     const entry: M3UItem = current ?? newEntry(UNKNOWN_NAME, '', '', NO_GROUP);
-    const pipe = scanner.pipeIn(lineStart, lineEnd);
-    if (pipe < 0) {
-      entry.url = text.slice(lineStart, lineEnd);
-    } else {
-      entry.url = scanner.trimmedSlice(lineStart, pipe);
-    }
+    // The search stays inside the address: a forward search over the text would run on into the
+    // next entries, whose group names often hold a "|".
+    let url = text.slice(lineStart, lineEnd);
+    const pipe = url.indexOf('|');
+    if (pipe >= 0) url = scanner.trimmedSlice(lineStart, lineStart + pipe);
+    entry.url = url;
     if (currentRare !== null || playerOptions !== null || pipe >= 0) {
-      const suffix = pipe < 0 ? null : text.slice(pipe + 1, lineEnd);
+      const suffix = pipe < 0 ? null : text.slice(lineStart + pipe + 1, lineEnd);
       addStreamNeeds(entry, currentRare, playerOptions, suffix);
     }
     current = null;
@@ -241,7 +241,6 @@ class LineScanner {
   private seen = 0;
   private readonly commas: ForwardSearch;
   private readonly quotes: ForwardSearch;
-  private readonly pipes: ForwardSearch;
   private readonly groupNames: TextInterner;
   private readonly guideIds: TextInterner;
 
@@ -250,7 +249,6 @@ class LineScanner {
     this.guideIds = new TextInterner(text);
     this.commas = new ForwardSearch(text, ',');
     this.quotes = new ForwardSearch(text, '"');
-    this.pipes = new ForwardSearch(text, '|');
   }
 
   /** Moves to the next line and trims it; false at the end of the text. */
@@ -351,12 +349,6 @@ class LineScanner {
 
   private commaIn(from: number, lineEnd: number): number {
     const found = this.commas.find(from);
-    return found < lineEnd ? found : -1;
-  }
-
-  /** The first "|" of the line, or -1. */
-  pipeIn(from: number, lineEnd: number): number {
-    const found = this.pipes.find(from);
     return found < lineEnd ? found : -1;
   }
 

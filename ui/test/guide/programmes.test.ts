@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { rowBlocks, axisOrigin, labelTimes, nowScrollLeft, AXIS_PX } from '../../src/guide/geometry';
-import { dEpg, listingProgrammes, normEpg, progNow, strToUtc, type Programme } from '../../src/guide/programmes';
+import {
+  dEpg,
+  listingProgrammes,
+  normEpg,
+  progNow,
+  strToUtc,
+  timeOfDay,
+  type Programme,
+} from '../../src/guide/programmes';
 
 const at = (text: string) => Date.parse(`${text}Z`);
 const programme = (start: string, stop: string, title = 'P'): Programme => ({
@@ -87,5 +95,18 @@ describe('cleaning and drawing a row', () => {
     expect(labelTimes(origin)).toHaveLength(10);
     expect(nowScrollLeft(origin, now)).toBe(180 - 24);
     expect(AXIS_PX).toBe(1_620);
+  });
+});
+
+describe('time of day', () => {
+  it('reads as the locale’s two-digit 24-hour time, and as toLocaleTimeString for no time at all', () => {
+    for (const ms of [0, at('2026-03-29T00:59:00'), at('2026-10-25T23:30:00'), 1_700_000_000_500, NaN, 9e15]) {
+      const expected = new Date(ms).toLocaleTimeString(undefined, {
+        hour: '2-digit',
+        minute: '2-digit',
+        hour12: false,
+      });
+      expect(timeOfDay(ms)).toBe(expected);
+    }
   });
 });

@@ -23,6 +23,7 @@ describe('XMLTV guide', () => {
     expect(xmltv.find({ epg_channel_id: '  News.UK ' })?.[0]?.title).toBe('Morning <b>News</b>');
     expect(xmltv.find({ epg_channel_id: 'constructor' })).toBeNull();
     expect(xmltv.find({ epg_channel_id: 'constructor.x' })).toBeNull();
+    await vi.waitFor(() => expect(store.get('epg_xmltv')).not.toBeNull());
     const again = new XmltvGuide({
       store,
       host: new FakeHost().port(),
@@ -33,6 +34,15 @@ describe('XMLTV guide', () => {
     expect(again.find({ epg_channel_id: 'news.uk' })).toHaveLength(1);
   });
 
+  it('holds a stored guide as soon as it is asked for, without the host', () => {
+    const stored = JSON.stringify({ url: 'http://p/xmltv.php', t: NOW - 60_000, map: MAP });
+    const { xmltv, host } = guide('{}', Infinity, { epg_xmltv: stored });
+    void xmltv.load();
+    expect(xmltv.loaded).toBe(true);
+    expect(xmltv.find({ epg_channel_id: 'news.uk' })).toHaveLength(1);
+    expect(host.calls).toHaveLength(0);
+  });
+
   it('survives a map that does not parse, a failing host and a store too small, keeping other keys', async () => {
     expect(await guide('<html>not json').xmltv.load()).toEqual({});
     const failing = guide(null);
@@ -41,6 +51,7 @@ describe('XMLTV guide', () => {
     expect(failing.store.get('epg_xmltv')).toBeNull();
     const small = guide(JSON.stringify(MAP), 150, { iptv_history: '[1,2]', iptv_favs: '{}' });
     const map = await small.xmltv.load();
+    await new Promise((written) => setTimeout(written, 0));
     expect(Object.keys(map)).toContain('news.uk');
     expect(small.store.get('epg_xmltv')).toBeNull();
     expect([small.store.get('iptv_history'), small.store.get('iptv_favs')]).toEqual(['[1,2]', '{}']);
@@ -65,5 +76,18 @@ describe('a channel’s programmes', () => {
     programmes.force({ stream_id: 1, epg_channel_id: 'news.uk' });
     await programmes.programmes({ stream_id: 1, epg_channel_id: 'news.uk' });
     expect(client.simpleDataTable).toHaveBeenLastCalledWith('1', 'forceRefresh');
+  });
+
+  it('keeps the XMLTV guide for a channel whose table arrives after it', async () => {
+    const { xmltv } = guide(JSON.stringify(MAP));
+    let answer: (reply: unknown) => void = () => undefined;
+    const client = { simpleDataTable: vi.fn(() => new Promise<unknown>((resolve) => (answer = resolve))) };
+    const programmes = new ChannelProgrammes(xmltv, client, async () => 0);
+    const pending = programmes.programmes({ stream_id: 1, epg_channel_id: 'news.uk' });
+    await vi.waitFor(() => expect(client.simpleDataTable).toHaveBeenCalled());
+    await xmltv.load();
+    answer({ epg_listings: [{ start_timestamp: 10, stop_timestamp: 20, title: 'Table' }] });
+    expect((await pending)[0]!.title).toBe('Morning <b>News</b>');
+    expect(programmes.cached({ stream_id: 1 })?.[0]?.title).toBe('Morning <b>News</b>');
   });
 });
