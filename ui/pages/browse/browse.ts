@@ -1,5 +1,6 @@
 import { startPage } from '../../src/host/pageStart';
 import '../../src/foryou/ForYou';
+import '../../src/foryou/recommendedStrip';
 import { startBrowse } from '../../src/browse/screenActions';
 import './browse.css';
 import './cards.css';

@@ -25,6 +25,7 @@ import { CategoryList } from './categoryList';
 import { countByCategory, orderCategories, readManualOrder } from './categoryOrder';
 import { EpisodePanel, clearEpReturn, takeEpReturn } from './episodes';
 import { Grid } from './grid';
+import { drawGridHeads } from './gridHeads';
 import type { Layout } from './layout';
 import { writeDirectRequest, writeLiveRequest, writeMovieRequest } from './playRequest';
 import { seedCatalogue } from '../metadata/tmdb';
@@ -413,6 +414,7 @@ export class BrowseScreen {
         onDelete: (chosen, card) => this.deleteFromHistory(chosen, card),
       }),
     );
+    drawGridHeads(this, this.layout.grid, shown);
   }
 
   /** Ready steps: stored search, the pending episode list, the saved scroll offset. */
