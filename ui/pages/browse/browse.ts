@@ -2,6 +2,7 @@ import { startPage } from '../../src/host/pageStart';
 import '../../src/foryou/ForYou';
 import '../../src/profiles/switchTool';
 import '../../src/sports/SportsSection';
+import '../../src/foryou/recommendedStrip';
 import { startBrowse } from '../../src/browse/screenActions';
 import { startBrowseUpdates } from '../../src/update/browseUpdates';
 import './browse.css';

@@ -25,6 +25,7 @@ import { CategoryList } from './categoryList';
 import { countByCategory, orderCategories, readManualOrder } from './categoryOrder';
 import { EpisodePanel, clearEpReturn, takeEpReturn } from './episodes';
 import { Grid } from './grid';
+import { drawGridHeads } from './gridHeads';
 import type { Layout } from './layout';
 import { writeDirectRequest, writeLiveRequest, writeMovieRequest } from './playRequest';
 import { seedCatalogue } from '../metadata/tmdb';
@@ -433,6 +434,7 @@ export class BrowseScreen {
         onDelete: (chosen, card) => this.deleteFromHistory(chosen, card),
       }),
     );
+    drawGridHeads(this, this.layout.grid, shown);
   }
 
   /** The items of a list drawn in the open section that the viewer may see. */

@@ -41,7 +41,19 @@ export function seriesIdToOpen(item: RecItem, store: KeyValueStore = settings): 
   return variant ? variant.series_id : item.canonical.series_id;
 }
 
-function rowCard(context: RenderContext, item: RecItem): HTMLElement {
+/** The provider items of the rows' titles, found in one pass over the held show list. */
+function sourcesOf(context: RenderContext, rows: readonly RecRow[]): Map<string, CatalogueItem> {
+  const wanted = new Set<string>();
+  for (const row of rows) for (const item of row.items) wanted.add(item.canonical.series_id);
+  const found = new Map<string, CatalogueItem>();
+  for (const entry of context.screen.loader.memoryItems('series', 'all') ?? []) {
+    const id = idText(entry.series_id);
+    if (wanted.has(id) && !found.has(id)) found.set(id, entry);
+  }
+  return found;
+}
+
+function rowCard(context: RenderContext, item: RecItem, sources: ReadonlyMap<string, CatalogueItem>): HTMLElement {
   const { screen } = context;
   const caption = item.year !== null ? `${item.cleanTitle} (${item.year})` : item.cleanTitle;
   const record: CatalogueItem = {
@@ -52,9 +64,7 @@ function rowCard(context: RenderContext, item: RecItem): HTMLElement {
     stream_icon: item.cover,
     _section: 'series',
   };
-  const source = screen.loader
-    .memoryItems('series', 'all')
-    ?.find((entry) => idText(entry.series_id) === item.canonical.series_id);
+  const source = sources.get(item.canonical.series_id);
   return buildRailCard(
     {
       caption,
@@ -96,8 +106,9 @@ function drawRows(context: RenderContext, engineRows: RecRow[], drawExtras: () =
   context.hero.reset();
   context.hero.element.hidden = false;
   const [first, ...rest] = rows;
+  const sources = sourcesOf(context, rows);
   const draw = (row: RecRow) => {
-    const cards = row.items.map((item) => rowCard(context, item));
+    const cards = row.items.map((item) => rowCard(context, item, sources));
     context.main.append(buildRail(row.label, cards, `rail-${row.type}`));
   };
   if (first) {
@@ -109,9 +120,7 @@ function drawRows(context: RenderContext, engineRows: RecRow[], drawExtras: () =
         year: item.year,
         cover: item.cover,
         tmdb: item.tmdb,
-        source: context.screen.loader
-          .memoryItems('series', 'all')
-          ?.find((entry) => idText(entry.series_id) === item.canonical.series_id) ?? {
+        source: sources.get(item.canonical.series_id) ?? {
           name: item.canonical.name,
           cover: item.cover,
         },

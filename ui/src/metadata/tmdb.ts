@@ -146,10 +146,15 @@ export class TmdbMetadata {
 
   /** Fills genre, plot, cover and origin language of show-list items from the cache. */
   applyCache(items: readonly unknown[], type: MediaType): void {
+    // One pass over the store's keys instead of a store read per item: most items of a large
+    // catalogue have no entry.
+    const prefix = this.key('', type);
+    const cached = new Set(this.store.keysWithPrefix(prefix).map((key) => key.slice(prefix.length)));
+    if (cached.size === 0) return;
     for (const item of items) {
       if (!isRecord(item)) continue;
       const id = idOf(item.tmdb);
-      if (id === '') continue;
+      if (id === '' || !cached.has(id)) continue;
       const entry = this.cacheGet(id, type);
       if (!entry || entry.genres.length === 0) continue;
       const genre = text(item.genre);

@@ -67,10 +67,16 @@ export function buildAffinityProfile(state: RecsState, index: CatalogIndex): Aff
   const depth = new Map<string, number>();
   const anchorData = new Map<string, Anchor>();
 
+  const wanted = new Set<string>();
+  for (const entry of history) wanted.add(idText(entry.series_id));
+  for (const record of Object.values(favs)) if (isRecord(record)) wanted.add(idText(record.series_id));
+  wanted.delete('');
+  const catalogEntries = index.entriesOf(wanted);
+
   const titleOf = (entry: Record<string, unknown>): { seriesId: string; catalog: CatalogEntry } | null => {
     const seriesId = idText(entry.series_id);
     if (seriesId === '') return null;
-    const catalog = index.bySeriesId.get(seriesId);
+    const catalog = catalogEntries.get(seriesId);
     return catalog && catalog.tmdb !== null ? { seriesId, catalog } : null;
   };
 
@@ -121,7 +127,7 @@ export function buildAffinityProfile(state: RecsState, index: CatalogIndex): Aff
   for (const record of Object.values(favs)) {
     if (!isRecord(record)) continue;
     const seriesId = idText(record.series_id);
-    const catalog = seriesId !== '' ? index.bySeriesId.get(seriesId) : undefined;
+    const catalog = seriesId !== '' ? catalogEntries.get(seriesId) : undefined;
     const id = catalog?.tmdb ?? null;
     const weight = id !== null && watchedTmdb.has(id) ? 2 : 3;
     add(rawLangs, detectLang(record.name), weight);

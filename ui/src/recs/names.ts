@@ -120,7 +120,6 @@ export const GENRE_TO_NICHE_LANG: ReadonlyMap<string, string> = new Map([
   ['korean', 'ko'],
 ]);
 
-const PREFIX_PATTERN = /^((?:4K-)?[A-Z][A-Z0-9+-]{0,9}) - /;
 const EPISODE_SUFFIX = / - S\d{2}E\d{2}.*$/;
 const TRAILING_YEAR = /\s*\(\d{4}\)(\s*\([A-Z]{2,3}\))?$/;
 const YEAR = /\((\d{4})\)/;
@@ -132,10 +131,36 @@ function text(value: unknown): string {
   return typeof value === 'string' ? value : '';
 }
 
+function isUpper(code: number): boolean {
+  return code >= 65 && code <= 90;
+}
+
+function isPrefixCharacter(code: number): boolean {
+  // A–Z, 0–9, "+" and "-"
+  return isUpper(code) || (code >= 48 && code <= 57) || code === 43 || code === 45;
+}
+
+/**
+ * Length of the name's prefix, or 0: an optional "4K-", one letter A–Z, up to nine more of A–Z,
+ * 0–9, "+" and "-", then " - ". Scanned by hand because it runs for every catalogue item and a
+ * pattern's match arrays were a large share of the garbage of a catalogue pass.
+ */
+function prefixLength(value: string): number {
+  let start = 0;
+  if (value.startsWith('4K-')) start = 3;
+  if (start >= value.length || !isUpper(value.charCodeAt(start))) return 0;
+  let end = start + 1;
+  const limit = Math.min(value.length, start + 10);
+  while (end < limit && isPrefixCharacter(value.charCodeAt(end))) end++;
+  // The run stops at a character outside the set (or after ten); only " - " may follow it.
+  return value.startsWith(' - ', end) ? end : 0;
+}
+
 /** The service prefix ("NF", "4K-NF", "AR-SUBS"), or "" when the name has none. Case-sensitive. */
 export function getPrefix(name: unknown): string {
-  const match = PREFIX_PATTERN.exec(text(name));
-  return match ? match[1]! : '';
+  const value = text(name);
+  const length = prefixLength(value);
+  return length > 0 ? value.slice(0, length) : '';
 }
 
 /** True for on-demand titles ("NF - Title"); false for live-channel names and unprefixed names. */
@@ -195,19 +220,18 @@ export function langWithPrefix(value: string, prefix: string): string {
 /** Where the show comes from: a trailing country code wins over the carrying service. */
 export function detectOriginLang(name: unknown): string {
   const value = text(name);
-  return originWithLang(value, () => detectLang(value));
+  return value === '' ? 'en' : originWithLang(value, detectLang(value));
 }
 
-/** `detectOriginLang` of a name whose content language is already known (or computed on demand). */
-export function originWithLang(value: string, lang: () => string): string {
-  if (value === '') return 'en';
+/** `detectOriginLang` of a non-empty name whose content language is already known. */
+export function originWithLang(value: string, lang: string): string {
   // Most names end without a parenthesis: skip the pattern for them.
   if (value.endsWith(')') || /\)\s+$/.test(value)) {
     const code = CODE_AT_END.exec(value);
     const codeLang = code ? CC_LANG.get(code[1]!) : undefined;
     if (codeLang !== undefined) return codeLang;
   }
-  return lang();
+  return lang;
 }
 
 /** The label of a copy's language-version button. */

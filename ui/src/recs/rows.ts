@@ -40,6 +40,28 @@ function passesLanguageGate(group: TitleGroup, profile: AffinityProfile, prefs: 
   return (profile.nicheWatched.get(group.originLang) ?? 0) >= NICHE_WATCH_THRESHOLD;
 }
 
+/**
+ * The first `limit` of the candidates by key, descending, equal keys in visiting order: what a
+ * stable sort and a slice give, without sorting (or copying) the whole pool. `visit` offers each
+ * candidate in order.
+ */
+function topByKey<T>(limit: number, visit: (offer: (candidate: T, key: number) => void) => void): T[] {
+  const chosen: T[] = [];
+  const keys: number[] = [];
+  visit((candidate, key) => {
+    if (chosen.length === limit && !(key > keys[limit - 1]!)) return;
+    let at = chosen.length;
+    while (at > 0 && key > keys[at - 1]!) at--;
+    chosen.splice(at, 0, candidate);
+    keys.splice(at, 0, key);
+    if (chosen.length > limit) {
+      chosen.pop();
+      keys.pop();
+    }
+  });
+  return chosen;
+}
+
 function byDescending<T>(list: T[], key: (item: T) => number): T[] {
   return list.sort((left, right) => key(right) - key(left));
 }
@@ -51,20 +73,30 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
     : [];
   const nowSeconds = Math.floor((options?.nowMs ?? Date.now()) / 1000);
   const newSince = nowSeconds - NEW_WINDOW_SECONDS;
+  const isNew = (group: TitleGroup): boolean => group.canonical.last_modified > newSince;
 
+  // The pool stays as groups beside their scores; only the items a row keeps become row items.
   const eligible: TitleGroup[] = [];
-  const pool: RecItem[] = [];
+  const pool: TitleGroup[] = [];
+  const scores: number[] = [];
   for (const group of index.groups.values()) {
     if (profile.watchedTmdb.has(group.tmdb)) continue;
     if (!passesLanguageGate(group, profile, prefs)) continue;
     if (group.scoreGenres.length === 0) continue;
     eligible.push(group);
     const score = scoreGroup(group, profile, index.distinctiveness);
-    if (score > 0) pool.push({ ...group, score, isNew: group.canonical.last_modified > newSince });
+    if (score > 0) {
+      pool.push(group);
+      scores.push(score);
+    }
   }
+  const poolItem = (position: number): RecItem => {
+    const group = pool[position]!;
+    return { ...group, score: scores[position]!, isNew: isNew(group) };
+  };
 
   const shown = new Set<string>();
-  const fresh = (item: RecItem): boolean => !shown.has(item.tmdb);
+  const fresh = (group: TitleGroup): boolean => !shown.has(group.tmdb);
   const accept = (row: RecRow, list: RecRow[]): void => {
     for (const item of row.items) shown.add(item.tmdb);
     list.push(row);
@@ -74,15 +106,18 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
   for (const anchor of profile.anchors.slice(0, MAX_ANCHORS)) {
     if (anchor.genres.length === 0) continue;
     const anchorGenres = new Set(anchor.genres);
-    const candidates: RecItem[] = [];
-    for (const item of pool) {
-      if (!fresh(item)) continue;
-      const matches = item.scoreGenres.filter((genre) => anchorGenres.has(genre)).length;
-      if (matches === 0) continue;
-      candidates.push({ ...item, anchorScore: (matches / anchor.genres.length) * item.score! });
-    }
-    const items = byDescending(candidates, (item) => item.anchorScore!).slice(0, ITEMS_PER_ROW);
-    if (items.length < MIN_CANDIDATES) continue;
+    const chosen = topByKey<{ position: number; anchorScore: number }>(ITEMS_PER_ROW, (offer) => {
+      for (let position = 0; position < pool.length; position++) {
+        const group = pool[position]!;
+        if (!fresh(group)) continue;
+        let matches = 0;
+        for (const genre of group.scoreGenres) if (anchorGenres.has(genre)) matches++;
+        if (matches === 0) continue;
+        const anchorScore = (matches / anchor.genres.length) * scores[position]!;
+        offer({ position, anchorScore }, anchorScore);
+      }
+    });
+    if (chosen.length < MIN_CANDIDATES) continue;
     accept(
       {
         id: `because_${anchor.tmdb}`,
@@ -90,11 +125,19 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
         contentType: 'series',
         anchor: { name: anchor.name, tmdb: anchor.tmdb, depth: anchor.depth },
         label: `Because you watched ${anchor.name}`,
-        items,
+        items: chosen.map(({ position, anchorScore }) => ({ ...poolItem(position), anchorScore })),
       },
       because,
     );
   }
+
+  const bestOfPool = (test: (group: TitleGroup) => boolean): RecItem[] =>
+    topByKey<number>(ITEMS_PER_ROW, (offer) => {
+      for (let position = 0; position < pool.length; position++) {
+        const group = pool[position]!;
+        if (fresh(group) && test(group)) offer(position, scores[position]!);
+      }
+    }).map(poolItem);
 
   const genreWeights = [...profile.genreRaw].map(([genre, raw]) => ({
     genre,
@@ -105,8 +148,7 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
     .map((entry) => entry.genre);
   const genreRows: RecRow[] = [];
   for (const genre of topGenres) {
-    const candidates = pool.filter((item) => fresh(item) && item.scoreGenres.includes(genre));
-    const items = byDescending(candidates, (item) => item.score!).slice(0, ITEMS_PER_ROW);
+    const items = bestOfPool((group) => group.scoreGenres.includes(genre));
     if (items.length < MIN_CANDIDATES) continue;
     accept(
       {
@@ -122,10 +164,7 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
   }
 
   const newRows: RecRow[] = [];
-  const newItems = byDescending(
-    pool.filter((item) => fresh(item) && item.isNew),
-    (item) => item.score!,
-  ).slice(0, ITEMS_PER_ROW);
+  const newItems = bestOfPool(isNew);
   if (newItems.length >= MIN_CANDIDATES) {
     accept(
       {
@@ -142,8 +181,16 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
 
   const rows = [...because, ...genreRows, ...newRows];
   if (rows.length < 2) {
-    const source: RecItem[] = pool.length >= MIN_CANDIDATES ? pool : eligible;
-    const items = byDescending(source.filter(fresh), (item) => item.maxRating).slice(0, ITEMS_PER_ROW);
+    // From the pool when it can fill a row, else from every eligible title, unscored.
+    const fromPool = pool.length >= MIN_CANDIDATES;
+    const source = fromPool ? pool : eligible;
+    const chosen = topByKey<number>(ITEMS_PER_ROW, (offer) => {
+      for (let position = 0; position < source.length; position++) {
+        const group = source[position]!;
+        if (fresh(group)) offer(position, group.maxRating);
+      }
+    });
+    const items: RecItem[] = chosen.map((position) => (fromPool ? poolItem(position) : source[position]!));
     if (items.length > 0) {
       rows.unshift({
         id: 'cold_start',

@@ -183,6 +183,47 @@ describe('catalogue index', () => {
     expect(buildCatalogIndex(shows).groups.get('5')!.originLang).toBe(expected);
   });
 
+  it('sees changes made to the same list between builds, and keeps the index when there are none', () => {
+    const shows = [
+      show({ id: 1, name: 'NF - Dark', tmdb: '9', genre: 'Drama' }),
+      show({ id: 2, name: 'DE - Dark', tmdb: '9', genre: 'Krimi' }),
+      show({ id: 1, name: 'NF - Dark again', tmdb: '10', genre: 'Comedy' }),
+    ];
+    const first = buildCatalogIndex(shows);
+    expect(buildCatalogIndex(shows)).toBe(first);
+    expect(first.bySeriesId.get('1')!.name).toBe('NF - Dark again');
+    expect(first.entriesOf(new Set(['1', '2', '404'])).get('1')!.name).toBe('NF - Dark again');
+    expect(Object.keys(JSON.parse(JSON.stringify(first.groups.get('9')!.canonical)) as object)).toEqual([
+      'series_id',
+      'name',
+      'tmdb',
+      'genre',
+      'genres',
+      'rating',
+      'cover',
+      'last_modified',
+      'prefix',
+      'lang',
+      'is4K',
+      'originLang',
+      'cleanTitle',
+      'year',
+    ]);
+
+    shows[0]!.genre = 'Drama, Mystery';
+    shows[1]!._tmdbOrigLang = 'ko';
+    const second = buildCatalogIndex(shows);
+    expect(second).not.toBe(first);
+    expect(second.groups.get('9')!.scoreGenres).toEqual(['drama', 'mystery']);
+    expect(second.groups.get('9')!.originLang).toBe('ko');
+    expect(first.groups.get('9')!.scoreGenres).toEqual(['drama']);
+
+    shows[2] = show({ id: 3, name: 'NF - Other', tmdb: '10', genre: 'Comedy' });
+    const third = buildCatalogIndex(shows);
+    expect(third.groups.get('10')!.cleanTitle).toBe('Other');
+    expect(buildCatalogIndex([...shows]).groups.get('10')!.cleanTitle).toBe('Other');
+  });
+
   it('weighs rare genres higher', () => {
     const index = buildCatalogIndex([...many(1, 8, 'Drama'), ...many(20, 2, 'Western')]);
     expect(index.distinctiveness.get('drama')).toBeCloseTo(Math.log(1 + 10 / 8));
