@@ -2,6 +2,7 @@
 // to, so the viewer goes straight on to the provider sign-in screen.
 import { createAccount } from '../../src/account/account';
 import { startPage } from '../../src/host/pageStart';
+import { startFocusEngine } from '../../src/focus/startFocus';
 import { AuthScreen } from './AuthScreen';
 import { buildAuthView } from './authView';
 import './auth.css';
@@ -23,4 +24,5 @@ if (!account.isEnabled()) {
     setTimer: (callback, delayMs) => void setTimeout(callback, delayMs),
   });
   void screen.open();
+  startFocusEngine();
 }

@@ -1,6 +1,8 @@
 import { startPage } from '../../src/host/pageStart';
 import '../../src/foryou/ForYou';
 import { startBrowse } from '../../src/browse/screenActions';
+import { registerRemoteHooks } from '../../src/browse/remoteHooks';
+import { startFocusEngine } from '../../src/focus/startFocus';
 import './browse.css';
 import './cards.css';
 import './dialogs.css';
@@ -10,3 +12,5 @@ startPage('browse');
 const screen = startBrowse(document.body);
 // Automation and the remote-control engine reach the screen through the page.
 (window as unknown as { tavioBrowse?: unknown }).tavioBrowse = screen ?? undefined;
+startFocusEngine();
+if (screen) registerRemoteHooks(screen);
