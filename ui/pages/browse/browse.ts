@@ -12,5 +12,6 @@ startPage('browse');
 const screen = startBrowse(document.body);
 // Automation and the remote-control engine reach the screen through the page.
 (window as unknown as { tavioBrowse?: unknown }).tavioBrowse = screen ?? undefined;
-startFocusEngine();
+const focus = startFocusEngine();
 if (screen) registerRemoteHooks(screen);
+(window as unknown as { tavioFocus?: unknown }).tavioFocus = focus;

@@ -166,7 +166,7 @@ export class FocusEngine {
 
   private typing(): boolean {
     const element = document.activeElement;
-    return isTextField(element) && document.hasFocus();
+    return isTextField(element);
   }
 
   private consume(event: KeyboardEvent): void {
