@@ -89,7 +89,9 @@ describe('remote-control navigation', () => {
     const category = await page.evaluate(() => (document.querySelector('.tv-focus') as HTMLElement).dataset.id);
     await press('Enter');
     await page.waitForFunction(
-      (id) => document.querySelector('.cat-entry.active')?.getAttribute('data-id') === id && !!document.querySelector('.grid .card'),
+      (id) =>
+        document.querySelector('.cat-entry.active')?.getAttribute('data-id') === id &&
+        !!document.querySelector('.grid .card'),
       {},
       category,
     );
@@ -201,8 +203,7 @@ describe('remote-control navigation', () => {
     await page.waitForFunction(() => !document.querySelector('.features-menu'));
     await press('ContextMenu');
     await page.waitForSelector('.features-menu');
-    await pressUntil('ArrowDown', '.popup-option:not(.popup-cancel)', 1);
-    while (!(await focusedText()).includes('Playlists')) await press('ArrowDown');
+    for (let index = 0; index < 8 && !(await focusedText()).includes('Playlists'); index++) await press('ArrowDown');
     await press('Enter');
     await page.waitForSelector('.playlists-menu');
     await press('ArrowDown');

@@ -30,9 +30,18 @@ async function open(page: Page, keys: Record<string, string>, ready: string): Pr
       sessionStorage.clear();
       for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
     },
-    { iptv_url: provider.url, iptv_user: provider.user, iptv_pass: provider.pass, recs_lang_prompt_shown: '1', ...keys },
+    {
+      iptv_url: provider.url,
+      iptv_user: provider.user,
+      iptv_pass: provider.pass,
+      recs_lang_prompt_shown: '1',
+      ...keys,
+    },
   );
   await page.goto('app://tavio/browse');
+  await page.waitForSelector('.cat-entry.cat-all');
+  // The whole section ("All").
+  await page.evaluate(() => document.querySelector<HTMLElement>('.cat-entry.cat-all')!.click());
   await page.waitForFunction((selector) => document.querySelectorAll(selector).length > 0, {}, ready);
 }
 
@@ -50,7 +59,11 @@ async function instrument(page: Page, selector: string, mode: 'engine' | 'fixed'
         focusRequest(control: Element): boolean;
       }
       const engine = (window as unknown as { tavioFocus: Engine }).tavioFocus;
-      const record = window as unknown as { benchTimes: number[]; benchLong: number; benchObserver?: PerformanceObserver };
+      const record = window as unknown as {
+        benchTimes: number[];
+        benchLong: number;
+        benchObserver?: PerformanceObserver;
+      };
       const original = Object.getPrototypeOf(engine).runMove as Engine['runMove'];
       record.benchTimes = [];
       record.benchLong = 0;
@@ -122,7 +135,7 @@ try {
   await page.setViewport(null);
 
   // Grid: the whole film section, 500 cards.
-  await open(page, { nav_section: 'vod', nav_cat_vod: 'all', iptv_view: 'grid' }, '.grid .card');
+  await open(page, { nav_section: 'vod', iptv_view: 'grid' }, '.grid .card');
   await page.waitForFunction(() => document.querySelectorAll('.grid .card').length >= 50);
   const columns = await columnsOf(page, '.grid .card');
   const gridRuns: Array<[Figures, Figures]> = [];
@@ -138,7 +151,7 @@ try {
     console.log(line(`grid (${cards} cards, ${columns} a row) Down, round ${index + 1}`, engine, fixed));
 
   // Guide: the whole live section in the guide view, 40 rows a page.
-  await open(page, { nav_section: 'live', nav_cat_live: 'all', iptv_view: 'table' }, '.guide-row');
+  await open(page, { nav_section: 'live', iptv_view: 'table' }, '.guide-row');
   await page.waitForFunction(() => document.querySelectorAll('.guide-channel').length >= 40);
   for (let round = 0; round < 2; round++) {
     await instrument(page, '.guide-channel', 'engine', 1);
