@@ -17,15 +17,20 @@ describe('television devices', () => {
 
 describe('hint bar', () => {
   const words = (hint: ReturnType<typeof hintFor>) => hint.map(([key, action]) => `${key} ${action}`).join(' · ');
-  it.each<[string, string]>([
-    ['<div class="cat-entry"></div>', 'OK Open · Hold OK Reorder · Back Sidebar'],
-    ['<div class="episode-row"></div>', 'OK Play episode · Back Close'],
-    ['<button class="hero-heart"></button>', 'OK Favourite show · Back Close'],
-    ['<aside class="sidebar"><button class="section-button"></button></aside>', 'OK Open · Right Content · ☰ Menu'],
-    ['<div class="card"></div>', 'OK Details · Hold OK Favourite · Play Play / Resume · Back Sidebar · ☰ Menu'],
-    ['<button class="tool-button"></button>', 'OK Select · Back Back · ☰ Menu'],
-  ])('%s', (markup, expected) => {
-    document.body.innerHTML = markup;
-    expect(words(hintFor(document.body.querySelector('button, div')))).toBe(expected);
+  it.each<[string, string, string, string]>([
+    ['div', 'cat-entry', 'category-list', 'OK Open · Hold OK Reorder · Back Sidebar'],
+    ['div', 'episode-row', 'episode-rows', 'OK Play episode · Back Close'],
+    ['button', 'hero-heart', 'hero', 'OK Favourite show · Back Close'],
+    ['button', 'section-button', 'sidebar', 'OK Open · Right Content · ☰ Menu'],
+    ['div', 'card', 'grid', 'OK Details · Hold OK Favourite · Play Play / Resume · Back Sidebar · ☰ Menu'],
+    ['button', 'tool-button', 'toolbar', 'OK Select · Back Back · ☰ Menu'],
+  ])('<%s class="%s"> inside .%s', (tag, className, parentClass, expected) => {
+    const control = document.createElement(tag);
+    control.className = className;
+    const parent = document.createElement('div');
+    parent.className = parentClass;
+    parent.append(control);
+    document.body.replaceChildren(parent);
+    expect(words(hintFor(control))).toBe(expected);
   });
 });
