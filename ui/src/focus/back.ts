@@ -23,11 +23,19 @@ function sendEscape(): void {
   document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', code: 'Escape', bubbles: true }));
 }
 
+/** Offers Back to a panel that handles it itself (it cancels the `tvback` event). */
+function panelTookBack(panel: Element): boolean {
+  const event = new CustomEvent('tvback', { cancelable: true });
+  panel.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
 /** Closes the top-most open panel (popup, trap or named panel); false when none is open. */
 function closePanel(engine: FocusEngine): boolean {
   const scope = engine.scopeHooks();
   const popup = displayedIn(document, POPUP_SELECTOR);
   if (popup) {
+    if (panelTookBack(popup)) return true;
     const cancel = displayedIn(popup, TRAP_BACK_SELECTOR);
     if (cancel) cancel.click();
     else popup.remove();
@@ -36,6 +44,7 @@ function closePanel(engine: FocusEngine): boolean {
   for (const panel of NAMED_PANELS) {
     const open = displayedIn(document, panel.selector);
     if (!open) continue;
+    if (panelTookBack(open)) return true;
     const button = displayedIn(open, panel.back);
     if (button) button.click();
     else if (panel.escape) sendEscape();
@@ -45,6 +54,7 @@ function closePanel(engine: FocusEngine): boolean {
   }
   const trap = displayedIn(document, TRAP_SELECTOR);
   if (trap && trap !== scope.featuresMenu()) {
+    if (panelTookBack(trap)) return true;
     const button = displayedIn(trap, TRAP_BACK_SELECTOR);
     if (button) button.click();
     else sendEscape();

@@ -218,6 +218,26 @@ describe('traps', () => {
     expect(backdrop.isConnected).toBe(false);
     expect(focused()).toBe('card-01');
   });
+
+  it('a panel that handles Back itself gets it first; without a closing control it is sent an Escape', () => {
+    const panel = document.createElement('div');
+    panel.dataset.focusTrap = '';
+    place(panel, [0, 0, 400, 400]);
+    element('button', 'inside', [10, 10, 100, 40], panel);
+    document.body.append(panel);
+    engine.focusRequest('inside');
+    const escapes = vi.fn();
+    document.addEventListener('keydown', (event) => event.key === 'Escape' && escapes());
+    engine.back();
+    expect(escapes).toHaveBeenCalledTimes(1);
+    panel.addEventListener('tvback', (event) => {
+      event.preventDefault();
+      panel.remove();
+    });
+    engine.back();
+    expect(panel.isConnected).toBe(false);
+    expect(escapes).toHaveBeenCalledTimes(1);
+  });
 });
 
 describe('held arrows', () => {
