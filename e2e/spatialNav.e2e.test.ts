@@ -101,7 +101,8 @@ describe('remote-control navigation', () => {
     await press('Enter');
     await page.waitForSelector('.episode-row');
     await pressUntil('ArrowDown', '.episode-row');
-    await press('Enter');
+    // OK leaves the page: no frame to wait for.
+    await page.keyboard.press('Enter');
     await page.waitForFunction(() => location.pathname === '/player', { timeout: 20_000 });
   });
 

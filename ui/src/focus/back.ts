@@ -64,8 +64,8 @@ function closePanel(engine: FocusEngine): boolean {
 }
 
 function clearSearch(): boolean {
-  for (const field of document.querySelectorAll<HTMLInputElement>(`${TOPBAR_SELECTOR} input[type="search"]`)) {
-    if (field.value === '' || !isDisplayed(field)) continue;
+  for (const field of document.querySelectorAll<HTMLInputElement>('input[type="search"]')) {
+    if (field.value === '' || !field.closest(TOPBAR_SELECTOR) || !isDisplayed(field)) continue;
     field.value = '';
     field.dispatchEvent(new Event('input', { bubbles: true }));
     field.blur();

@@ -324,8 +324,16 @@ describe('a screen that changes under the focus', () => {
     expect(engine.current?.isConnected).toBe(true);
   });
 
-  it('Back in the content goes to the active section button; a second Back changes nothing', async () => {
+  it('Back empties a filled search box first, then goes from the content to the active section button', async () => {
+    place(document.querySelector('.toolbar')!, [240, 0, 600, 50]);
+    const search = document.getElementById('search') as HTMLInputElement;
+    const searched: string[] = [];
+    search.addEventListener('input', () => searched.push(search.value));
     engine.focusRequest('card-12');
+    search.value = 'news';
+    key('keydown', 'Backspace');
+    expect(searched).toEqual(['']);
+    expect(focused()).toBe('card-12');
     key('keydown', 'Backspace');
     expect(focused()).toBe('vod');
     expect(engine.back()).toBe(true);
