@@ -12,7 +12,7 @@ import { startDemoProvider } from '../../e2e/support/demoProvider';
 const PRESSES = 90;
 const PRESS_INTERVAL_MS = 33;
 
-const provider = await startDemoProvider({ port: 0, live: 500, vod: 500, series: 10, cors: true });
+const provider = await startDemoProvider({ port: 0, live: 500, vod: 520, series: 10, cors: true });
 const app = await launchApp();
 
 interface Figures {
@@ -137,6 +137,16 @@ try {
   // Grid: the whole film section, 500 cards.
   await open(page, { nav_section: 'vod', iptv_view: 'grid' }, '.grid .card');
   await page.waitForFunction(() => document.querySelectorAll('.grid .card').length >= 50);
+  // Every card on the page from the start, so each press searches all 500.
+  await page.evaluate(() => {
+    interface PagedGrid {
+      pageCount: number;
+      shown: readonly unknown[];
+      appendPage(): void;
+    }
+    const grid = (window as unknown as { tavioBrowse: { grid: PagedGrid } }).tavioBrowse.grid;
+    while (grid.pageCount * 50 < grid.shown.length) grid.appendPage();
+  });
   const columns = await columnsOf(page, '.grid .card');
   const gridRuns: Array<[Figures, Figures]> = [];
   for (let round = 0; round < 2; round++) {

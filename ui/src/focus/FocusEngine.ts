@@ -15,7 +15,6 @@ import {
   isCategory,
   isTextField,
   railOf,
-  zoneOf,
   type Zone,
 } from './conventions';
 import {
@@ -297,11 +296,11 @@ export class FocusEngine {
     const currentBox = boxOf(current);
     this.anchor = anchorFor(this.anchor, currentBox, direction);
     const rest = candidates.filter((candidate) => candidate !== current);
-    const zone = zoneOf(current);
+    const zone = this.cache.zone(current);
     let target: HTMLElement | null;
     if (zone === 'main' && railOf(current)) target = this.railMove(current, currentBox, rest, direction);
     else if (zone === 'main') {
-      const main = rest.filter((candidate) => zoneOf(candidate) === 'main');
+      const main = rest.filter((candidate) => this.cache.zone(candidate) === 'main');
       if (direction === 'left') {
         const row = main.filter((candidate) => sameRow(currentBox, boxOf(candidate)));
         target = this.pick(currentBox, row, direction) ?? this.enterZone('sb', currentBox, rest, direction);
@@ -310,7 +309,7 @@ export class FocusEngine {
         if (!target && direction === 'up') target = this.enterZone('tb', currentBox, rest, direction);
       }
     } else if (zone === 'sb' && direction === 'right') {
-      const main = rest.filter((candidate) => zoneOf(candidate) === 'main');
+      const main = rest.filter((candidate) => this.cache.zone(candidate) === 'main');
       target = this.pick(currentBox, main, direction) ?? this.pick(currentBox, rest, direction);
     } else target = this.pick(currentBox, rest, direction);
     if (target) this.focusControl(target);
@@ -322,7 +321,7 @@ export class FocusEngine {
   }
 
   private enterZone(zone: Zone, from: Box, rest: readonly HTMLElement[], direction: Direction): HTMLElement | null {
-    const inZone = rest.filter((candidate) => zoneOf(candidate) === zone);
+    const inZone = rest.filter((candidate) => this.cache.zone(candidate) === zone);
     const last = this.lastByZone.get(zone);
     if (last && inZone.includes(last)) return last;
     if (zone === 'sb') {
@@ -347,7 +346,7 @@ export class FocusEngine {
     }
     const cards = [
       current,
-      ...rest.filter((candidate) => candidate.matches(CARD_SELECTOR) && zoneOf(candidate) === 'main'),
+      ...rest.filter((candidate) => candidate.matches(CARD_SELECTOR) && this.cache.zone(candidate) === 'main'),
     ];
     const boxes = cards.map((each) => (each === current ? box : boxOf(each)));
     const index = adjacentRowStart(box, boxes, direction);
@@ -442,7 +441,7 @@ export class FocusEngine {
   private remember(control: HTMLElement): void {
     this.lastBox = boxOf(control);
     // A category is not remembered, so the sidebar is entered on its section buttons.
-    if (!isCategory(control)) this.lastByZone.set(zoneOf(control), control);
+    if (!isCategory(control)) this.lastByZone.set(this.cache.zone(control), control);
     const at = this.history.indexOf(control);
     if (at >= 0) this.history.splice(at, 1);
     this.history.push(control);

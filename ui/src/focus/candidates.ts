@@ -8,6 +8,8 @@ import {
   SIDEBAR_SELECTOR,
   STOP_SELECTOR,
   TRAP_SELECTOR,
+  zoneOf,
+  type Zone,
 } from './conventions';
 
 const MIN_SIZE_PX = 4;
@@ -15,17 +17,20 @@ const MIN_SIZE_PX = 4;
 const COVER_Z_INDEX = 50;
 export const CACHE_LIFETIME_MS = 500;
 
-/** Whether a control is displayed (scrolled out of view still counts). */
+/**
+ * Whether a control is displayed (scrolled out of view still counts). The box is read first: a
+ * control outside the layout (display none on it or an ancestor, `hidden`) has an empty box, and
+ * the box costs less than the computed style, which is read only for what remains.
+ */
 export function isDisplayed(element: Element): boolean {
   if (!(element instanceof HTMLElement) || !element.isConnected) return false;
   if ((element as HTMLButtonElement).disabled === true) return false;
-  if (element.closest('[hidden]')) return false;
+  const box = element.getBoundingClientRect();
+  if (box.width < MIN_SIZE_PX || box.height < MIN_SIZE_PX) return false;
+  if (element.hidden) return false;
   const style = getComputedStyle(element);
   if (style.display === 'none' || style.visibility === 'hidden' || style.visibility === 'collapse') return false;
-  if (Number.parseFloat(style.opacity) === 0) return false;
-  if (element.offsetParent === null && style.position !== 'fixed' && element !== document.body) return false;
-  const box = element.getBoundingClientRect();
-  return box.width >= MIN_SIZE_PX && box.height >= MIN_SIZE_PX;
+  return Number.parseFloat(style.opacity) !== 0;
 }
 
 function zIndexOf(style: CSSStyleDeclaration): number {
@@ -56,36 +61,37 @@ export interface ScopeHooks {
   drawerOpen(): boolean;
 }
 
-function firstDisplayed(selector: string): Element | null {
-  for (const element of document.querySelectorAll(selector)) if (isDisplayed(element)) return element;
-  return null;
-}
+const PANEL_SELECTOR = [POPUP_SELECTOR, TRAP_SELECTOR, ...NAMED_PANELS.map((panel) => panel.selector)].join(',');
 
 /** The top-most open panel that traps the focus, or the whole page (document.body). */
 export function findScope(hooks: ScopeHooks): Element {
-  const popup = firstDisplayed(POPUP_SELECTOR);
-  if (popup) return popup;
-  let trap: Element | null = null;
-  let trapZ = -Infinity;
-  for (const element of document.querySelectorAll(TRAP_SELECTOR)) {
-    if (!isDisplayed(element)) continue;
-    const z = zIndexOf(getComputedStyle(element));
-    // Among equals the later one in page order wins.
-    if (z >= trapZ) {
-      trap = element;
-      trapZ = z;
+  // One walk of the page for every kind of panel; the order of precedence is applied after.
+  const open: Element[] = [];
+  for (const element of document.querySelectorAll(PANEL_SELECTOR)) if (isDisplayed(element)) open.push(element);
+  if (open.length > 0) {
+    const popup = open.find((element) => element.matches(POPUP_SELECTOR));
+    if (popup) return popup;
+    let trap: Element | null = null;
+    let trapZ = -Infinity;
+    for (const element of open) {
+      if (!element.matches(TRAP_SELECTOR)) continue;
+      const z = zIndexOf(getComputedStyle(element));
+      // Among equals the later one in page order wins.
+      if (z >= trapZ) {
+        trap = element;
+        trapZ = z;
+      }
     }
-  }
-  if (trap) return trap;
-  for (const panel of NAMED_PANELS) {
-    const found = firstDisplayed(panel.selector);
-    if (found) return found;
+    if (trap) return trap;
+    for (const panel of NAMED_PANELS) {
+      const found = open.find((element) => element.matches(panel.selector));
+      if (found) return found;
+    }
   }
   const menu = hooks.featuresMenu();
   if (menu && isDisplayed(menu)) return menu;
   if (hooks.drawerOpen()) {
-    const sidebar = firstDisplayed(SIDEBAR_SELECTOR);
-    if (sidebar) return sidebar;
+    for (const sidebar of document.querySelectorAll(SIDEBAR_SELECTOR)) if (isDisplayed(sidebar)) return sidebar;
   }
   return document.body;
 }
@@ -107,6 +113,7 @@ export function collectCandidates(scope: Element): HTMLElement[] {
  */
 export class CandidateCache {
   private list: HTMLElement[] | null = null;
+  private zones = new Map<Element, Zone>();
   private scope: Element | null = null;
   private takenAtMs = 0;
   private readonly observer: MutationObserver;
@@ -143,9 +150,15 @@ export class CandidateCache {
     const nowMs = this.now();
     if (this.list && this.scope === scope && nowMs - this.takenAtMs <= CACHE_LIFETIME_MS) return this.list;
     this.list = collectCandidates(scope);
+    this.zones = new Map(this.list.map((element) => [element, zoneOf(element)]));
     this.scope = scope;
     this.takenAtMs = nowMs;
     return this.list;
+  }
+
+  /** The zone of a control, from the list when it is a candidate. */
+  zone(element: Element): Zone {
+    return this.zones.get(element) ?? zoneOf(element);
   }
 
   disconnect(): void {
