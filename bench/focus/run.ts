@@ -136,7 +136,9 @@ try {
 
   // Grid: the whole film section, 500 cards.
   await open(page, { nav_section: 'vod', iptv_view: 'grid' }, '.grid .card');
-  await page.waitForFunction(() => document.querySelectorAll('.grid .card').length >= 50);
+  await page.waitForFunction(
+    () => (window as unknown as { tavioBrowse: { grid: { shown: unknown[] } } }).tavioBrowse.grid.shown.length >= 500,
+  );
   // Every card on the page from the start, so each press searches all 500.
   await page.evaluate(() => {
     interface PagedGrid {

@@ -38,17 +38,41 @@ function zIndexOf(style: CSSStyleDeclaration): number {
   return Number.isFinite(value) ? value : 0;
 }
 
-/** Whether a floating panel (fixed or absolute, stacking order 50 or more) is drawn over the control's centre. */
-export function isCovered(element: Element): boolean {
+function isFloating(style: CSSStyleDeclaration): boolean {
+  return (style.position === 'fixed' || style.position === 'absolute') && zIndexOf(style) >= COVER_Z_INDEX;
+}
+
+/**
+ * The floating layers that may cover controls: children of the page body drawn fixed or absolute
+ * at stacking order 50 or more that take pointer input. Without any, nothing is covered and no
+ * hit test is needed (hit tests are the dearest part of collecting candidates).
+ */
+export function floatingLayers(): DOMRect[] {
+  const layers: DOMRect[] = [];
+  for (const child of document.body.children) {
+    if (!(child instanceof HTMLElement)) continue;
+    const style = getComputedStyle(child);
+    if (!isFloating(style) || style.pointerEvents === 'none' || style.display === 'none') continue;
+    const box = child.getBoundingClientRect();
+    if (box.width > 0 && box.height > 0) layers.push(box);
+  }
+  return layers;
+}
+
+/**
+ * Whether a floating panel (fixed or absolute, stacking order 50 or more) is drawn over the
+ * control's centre. Only a centre inside one of `layers` is hit-tested.
+ */
+export function isCovered(element: Element, layers: readonly DOMRect[] = floatingLayers()): boolean {
   const box = element.getBoundingClientRect();
   const x = (box.left + box.right) / 2;
   const y = (box.top + box.bottom) / 2;
   if (x < 0 || y < 0 || x >= window.innerWidth || y >= window.innerHeight) return false;
+  if (!layers.some((layer) => x >= layer.left && x < layer.right && y >= layer.top && y < layer.bottom)) return false;
   const top = document.elementFromPoint(x, y);
   if (!top || top === element || element.contains(top) || top.contains(element)) return false;
   for (let node: Element | null = top; node && node !== document.body; node = node.parentElement) {
-    const style = getComputedStyle(node);
-    if ((style.position === 'fixed' || style.position === 'absolute') && zIndexOf(style) >= COVER_Z_INDEX) return true;
+    if (isFloating(getComputedStyle(node))) return true;
   }
   return false;
 }
@@ -99,9 +123,10 @@ export function findScope(hooks: ScopeHooks): Element {
 /** The displayed focus stops of a scope, in page order, less never-stops and covered ones. */
 export function collectCandidates(scope: Element): HTMLElement[] {
   const found: HTMLElement[] = [];
+  const layers = floatingLayers();
   for (const element of scope.querySelectorAll<HTMLElement>(STOP_SELECTOR)) {
     if (element.matches(NEVER_SELECTOR)) continue;
-    if (!isDisplayed(element) || isCovered(element)) continue;
+    if (!isDisplayed(element) || isCovered(element, layers)) continue;
     found.push(element);
   }
   return found;
