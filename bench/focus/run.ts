@@ -118,7 +118,7 @@ function line(name: string, engine: Figures, fixed: Figures): string {
     `${name}: engine median ${ms(engine.medianMs)} ms, p95 ${ms(engine.p95Ms)} ms, max ${ms(engine.maxMs)} ms ` +
     `(${engine.moves} moves for ${PRESSES} presses) | fixed neighbour median ${ms(fixed.medianMs)} ms, ` +
     `p95 ${ms(fixed.p95Ms)} ms | ratio of medians ${(engine.medianMs / Math.max(fixed.medianMs, 0.001)).toFixed(2)}, ` +
-    `extra per press ${ms(engine.medianMs - fixed.medianMs)} ms | long tasks > 50 ms: ${engine.longTasks + fixed.longTasks}`
+    `extra per press ${ms(engine.medianMs - fixed.medianMs)} ms | long tasks > 50 ms: engine ${engine.longTasks}, fixed neighbour ${fixed.longTasks}`
   );
 }
 
