@@ -142,34 +142,30 @@ describe('remote-control navigation', () => {
     expect(await focusedMatches(`.cat-entry[data-id="${moved}"]`)).toBe(true);
   });
 
-  it("reaches the guide's view buttons, channels, programmes and Now button", async () => {
+  it('reaches every control of the guide: view buttons, refresh, channels, programmes and the Now button', async () => {
     await openBrowse({ nav_section: 'live', iptv_view: 'table' });
-    await page.waitForSelector('.guide-row');
-    await press('ArrowDown');
-    await press('ArrowRight');
+    await page.waitForSelector('.guide-row .guide-programme');
+    const kinds = ['view-button', 'refresh-button', 'guide-channel', 'guide-programme', 'guide-now-button'];
     const reached = new Set<string>();
-    const kinds = ['view-button', 'guide-channel', 'guide-programme', 'guide-now-button', 'search-field'];
     const note = async () => {
       for (const kind of kinds) if (await focusedMatches(`.${kind}`)) reached.add(kind);
     };
-    await note();
-    for (const key of ['ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowLeft', 'ArrowLeft'] as const) {
-      await press(key);
-      await note();
-    }
-    await pressUntil('ArrowUp', '.toolbar *');
-    await note();
-    await pressUntil('ArrowRight', '.view-button', 12).catch(() => pressUntil('ArrowLeft', '.view-button', 12));
-    await note();
-    // The Now button floats over the guide: Down from the toolbar then Right/Down finds it.
-    await page.evaluate(() => {
-      const now = document.querySelector<HTMLElement>('.guide-now-button');
-      if (now) now.hidden = false;
-    });
+    const walk = async (key: Parameters<Page['keyboard']['press']>[0], times: number) => {
+      for (let index = 0; index < times; index++) {
+        await press(key);
+        await note();
+      }
+    };
     await press('ArrowDown');
-    await pressUntil('ArrowDown', '.guide-now-button, .guide-programme:last-child', 60);
+    await walk('ArrowRight', 5);
+    await walk('ArrowLeft', 2);
+    await walk('ArrowRight', 2);
+    await pressUntil('ArrowDown', '.guide-now-button', 40);
     await note();
-    expect([...reached].sort()).toEqual(expect.arrayContaining(['guide-channel', 'guide-programme', 'view-button']));
+    await pressUntil('ArrowUp', '.toolbar *', 60);
+    await walk('ArrowLeft', 8);
+    await walk('ArrowRight', 12);
+    expect([...reached].sort()).toEqual([...kinds].sort());
   });
 
   it('Back closes each panel and the focus returns to where it was', async () => {

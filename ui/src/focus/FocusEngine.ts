@@ -202,7 +202,10 @@ export class FocusEngine {
       this.okDown = true;
       this.holdFired = false;
       if (this.reorderId !== null) return;
-      this.holdTimer = this.clock.setTimer(() => this.holdElapsed(), HOLD_MS);
+      // The second hop lets a release already queued behind a busy page be handled first.
+      this.holdTimer = this.clock.setTimer(() => {
+        this.holdTimer = this.clock.setTimer(() => this.holdElapsed(), 0);
+      }, HOLD_MS);
       return;
     }
     if (BACK_KEYS.has(event.key)) {

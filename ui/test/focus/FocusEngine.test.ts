@@ -39,11 +39,14 @@ class ManualClock implements FrameClock {
   }
   advance(ms: number): void {
     this.time += ms;
-    for (const [id, timer] of [...this.timers]) {
-      if (timer.at > this.time) continue;
-      this.timers.delete(id);
-      timer.run();
+    // Timers set by due timers run too when they are due by then.
+    for (let due = this.dueTimer(); due; due = this.dueTimer()) {
+      this.timers.delete(due[0]);
+      due[1].run();
     }
+  }
+  private dueTimer(): [number, { at: number; run: () => void }] | undefined {
+    return [...this.timers].find(([, timer]) => timer.at <= this.time);
   }
 }
 
