@@ -6,6 +6,7 @@ import { maybeGateLogin } from '../../src/profiles/profiles';
 import { profilesEnvironment, syncOf } from '../../src/sync/pageSync';
 import { CheckKind } from '../../src/update/UpdateCheck';
 import { createUpdateService } from '../../src/update/updateService';
+import { startFocusEngine } from '../../src/focus/startFocus';
 import { AuthScreen } from './AuthScreen';
 import { buildAuthView } from './authView';
 import './auth.css';
@@ -32,4 +33,5 @@ if (!account.isEnabled()) {
     setTimer: (callback, delayMs) => void setTimeout(callback, delayMs),
   });
   void screen.open();
+  startFocusEngine();
 }

@@ -4,6 +4,7 @@ import { startPage } from '../../src/host/pageStart';
 import { syncOf } from '../../src/sync/pageSync';
 import { CheckKind } from '../../src/update/UpdateCheck';
 import { createUpdateService } from '../../src/update/updateService';
+import { startFocusEngine } from '../../src/focus/startFocus';
 import { accountCloudSteps } from './cloudSteps';
 import { SignInScreen, defaultEnvironment } from './SignInScreen';
 import { buildSignInView } from './signInView';
@@ -18,3 +19,4 @@ const screen = new SignInScreen(view, {
   checkForUpdate: () => void createUpdateService().check(CheckKind.Passive),
 });
 void screen.open();
+startFocusEngine();

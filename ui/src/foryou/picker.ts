@@ -128,6 +128,11 @@ export function openLangPicker(settings: PickerOptions = {}): OpenPicker | null 
     backdrop.remove();
     if (current === picker) current = null;
   };
+  // The remote's Back (focus engine) lands here.
+  backdrop.addEventListener('tvback', (event) => {
+    event.preventDefault();
+    picker.back();
+  });
   const picker: OpenPicker = {
     element: backdrop,
     close,

@@ -1,0 +1,183 @@
+// Remote-control navigation under a held arrow key, in the real page: 30 key presses a second
+// over a grid of 500 film cards and over a 40-row programme guide page. For each press the
+// engine's work (finding candidates, the geometric search, focusing and scrolling) is timed
+// against a baseline from the same run: a press that only moves the focus to a fixed neighbour
+// (the card a row below, the next guide row) with the same focusing and scrolling. Long tasks
+// (over 50 ms) seen by the page during the holds are counted.
+// Run with: npx vite-node bench/focus/run.ts   (needs a display and a built application)
+import type { Page } from 'puppeteer-core';
+import { launchApp } from '../../e2e/support/app';
+import { startDemoProvider } from '../../e2e/support/demoProvider';
+
+const PRESSES = 90;
+const PRESS_INTERVAL_MS = 33;
+
+const provider = await startDemoProvider({ port: 0, live: 500, vod: 520, series: 10, cors: true });
+const app = await launchApp();
+
+interface Figures {
+  moves: number;
+  medianMs: number;
+  p95Ms: number;
+  maxMs: number;
+  longTasks: number;
+}
+
+async function open(page: Page, keys: Record<string, string>, ready: string): Promise<void> {
+  await page.evaluate(
+    (values) => {
+      localStorage.clear();
+      sessionStorage.clear();
+      for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
+    },
+    {
+      iptv_url: provider.url,
+      iptv_user: provider.user,
+      iptv_pass: provider.pass,
+      recs_lang_prompt_shown: '1',
+      ...keys,
+    },
+  );
+  await page.goto('app://tavio/browse');
+  await page.waitForSelector('.cat-entry.cat-all');
+  // The whole section ("All").
+  await page.evaluate(() => document.querySelector<HTMLElement>('.cat-entry.cat-all')!.click());
+  await page.waitForFunction((selector) => document.querySelectorAll(selector).length > 0, {}, ready);
+}
+
+/**
+ * Instruments the engine: every move is timed; with `fixedNeighbour` a move only focuses the
+ * control `step` places further in the list of `selector` (the baseline).
+ */
+async function instrument(page: Page, selector: string, mode: 'engine' | 'fixed', step: number): Promise<void> {
+  await page.evaluate(
+    (wanted, how, stride) => {
+      interface Engine {
+        current: HTMLElement | null;
+        runMove(direction: string): void;
+        focusControl(control: HTMLElement): void;
+        focusRequest(control: Element): boolean;
+      }
+      const engine = (window as unknown as { tavioFocus: Engine }).tavioFocus;
+      const record = window as unknown as {
+        benchTimes: number[];
+        benchLong: number;
+        benchObserver?: PerformanceObserver;
+      };
+      const original = Object.getPrototypeOf(engine).runMove as Engine['runMove'];
+      record.benchTimes = [];
+      record.benchLong = 0;
+      record.benchObserver?.disconnect();
+      record.benchObserver = new PerformanceObserver((list) => {
+        record.benchLong += list.getEntries().filter((entry) => entry.duration > 50).length;
+      });
+      record.benchObserver.observe({ type: 'longtask', buffered: false });
+      engine.runMove = (direction: string) => {
+        const started = performance.now();
+        if (how === 'engine') original.call(engine, direction);
+        else {
+          const all = [...document.querySelectorAll<HTMLElement>(wanted)];
+          const at = engine.current ? all.indexOf(engine.current) : -1;
+          const next = all[at + stride];
+          if (next) engine.focusControl(next);
+        }
+        record.benchTimes.push(performance.now() - started);
+      };
+      const first = document.querySelector<HTMLElement>(wanted)!;
+      first.scrollIntoView({ block: 'start' });
+      engine.focusRequest(first);
+    },
+    selector,
+    mode,
+    step,
+  );
+}
+
+async function hold(page: Page, key: 'ArrowDown' | 'ArrowRight'): Promise<Figures> {
+  const started = Date.now();
+  for (let press = 0; press < PRESSES; press++) {
+    await page.keyboard.down(key);
+    const due = started + (press + 1) * PRESS_INTERVAL_MS;
+    const wait = due - Date.now();
+    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+  }
+  await page.keyboard.up(key);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const { times, longTasks } = await page.evaluate(() => {
+    const record = window as unknown as { benchTimes: number[]; benchLong: number };
+    return { times: record.benchTimes, longTasks: record.benchLong };
+  });
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (share: number) => sorted[Math.min(sorted.length - 1, Math.floor(share * sorted.length))] ?? 0;
+  return { moves: times.length, medianMs: at(0.5), p95Ms: at(0.95), maxMs: sorted.at(-1) ?? 0, longTasks };
+}
+
+function line(name: string, engine: Figures, fixed: Figures): string {
+  const ms = (value: number) => value.toFixed(2);
+  return (
+    `${name}: engine median ${ms(engine.medianMs)} ms, p95 ${ms(engine.p95Ms)} ms, max ${ms(engine.maxMs)} ms ` +
+    `(${engine.moves} moves for ${PRESSES} presses) | fixed neighbour median ${ms(fixed.medianMs)} ms, ` +
+    `p95 ${ms(fixed.p95Ms)} ms | ratio of medians ${(engine.medianMs / Math.max(fixed.medianMs, 0.001)).toFixed(2)}, ` +
+    `extra per press ${ms(engine.medianMs - fixed.medianMs)} ms | long tasks > 50 ms: engine ${engine.longTasks}, fixed neighbour ${fixed.longTasks}`
+  );
+}
+
+async function columnsOf(page: Page, selector: string): Promise<number> {
+  return page.evaluate((wanted) => {
+    const cards = [...document.querySelectorAll<HTMLElement>(wanted)];
+    const top = cards[0]!.getBoundingClientRect().top;
+    return cards.filter((card) => Math.abs(card.getBoundingClientRect().top - top) < 4).length;
+  }, selector);
+}
+
+try {
+  const page = await app.page('index');
+  await page.setViewport(null);
+
+  // Grid: the whole film section, 500 cards.
+  await open(page, { nav_section: 'vod', iptv_view: 'grid' }, '.grid .card');
+  await page.waitForFunction(
+    () => (window as unknown as { tavioBrowse: { grid: { shown: unknown[] } } }).tavioBrowse.grid.shown.length >= 500,
+  );
+  // Every card on the page from the start, so each press searches all 500.
+  await page.evaluate(() => {
+    interface PagedGrid {
+      pageCount: number;
+      shown: readonly unknown[];
+      appendPage(): void;
+    }
+    const grid = (window as unknown as { tavioBrowse: { grid: PagedGrid } }).tavioBrowse.grid;
+    while (grid.pageCount * 50 < grid.shown.length) grid.appendPage();
+  });
+  const columns = await columnsOf(page, '.grid .card');
+  const gridRuns: Array<[Figures, Figures]> = [];
+  for (let round = 0; round < 2; round++) {
+    await instrument(page, '.grid .card', 'engine', columns);
+    const engine = await hold(page, 'ArrowDown');
+    await instrument(page, '.grid .card', 'fixed', columns);
+    const fixed = await hold(page, 'ArrowDown');
+    gridRuns.push([engine, fixed]);
+  }
+  const cards = await page.evaluate(() => document.querySelectorAll('.grid .card').length);
+  for (const [index, [engine, fixed]] of gridRuns.entries())
+    console.log(line(`grid (${cards} cards, ${columns} a row) Down, round ${index + 1}`, engine, fixed));
+
+  // Guide: the whole live section in the guide view, 40 rows a page.
+  await open(page, { nav_section: 'live', iptv_view: 'table' }, '.guide-row');
+  await page.waitForFunction(() => document.querySelectorAll('.guide-channel').length >= 40);
+  for (let round = 0; round < 2; round++) {
+    await instrument(page, '.guide-channel', 'engine', 1);
+    const down = await hold(page, 'ArrowDown');
+    await instrument(page, '.guide-channel', 'fixed', 1);
+    const fixed = await hold(page, 'ArrowDown');
+    console.log(line(`guide Down, round ${round + 1}`, down, fixed));
+  }
+  await instrument(page, '.guide-programme', 'engine', 1);
+  const right = await hold(page, 'ArrowRight');
+  await instrument(page, '.guide-programme', 'fixed', 1);
+  const rightFixed = await hold(page, 'ArrowRight');
+  console.log(line('guide Right along programmes', right, rightFixed));
+} finally {
+  await app.kill();
+  await provider.close();
+}

@@ -1,0 +1,563 @@
+// The remote-control focus engine: arrow keys move the focus to the geometrically nearest control,
+// OK activates it, OK held 550 ms gives the second action, Back steps out of panels, the Menu key
+// opens the features menu. Dormant on a desktop until the first arrow key; on for good after.
+// Runs on the page's thread and listens to keys before the screen does (window, capture phase).
+import { CandidateCache, findScope, isDisplayed } from './candidates';
+import {
+  CARD_SELECTOR,
+  CATEGORY_LIST_SELECTOR,
+  EXPANDED_CLASS,
+  HOME_FALLBACK_SELECTOR,
+  HOME_SELECTOR,
+  POSTER_SELECTOR,
+  START_SELECTOR,
+  categoryId,
+  isCategory,
+  isTextField,
+  railOf,
+  type Zone,
+} from './conventions';
+import {
+  adjacentRowStart,
+  anchorFor,
+  closestTo,
+  firstBox,
+  nearest,
+  railStep,
+  sameRow,
+  type Anchor,
+  type Box,
+  type Direction,
+} from './geometry';
+import { backAction } from './back';
+import { callHook, pageHooks } from './hooks';
+import { Glow, HintBar, isAndroid, isTelevision } from './marks';
+
+export const HOLD_MS = 550;
+export const MENU_REPEAT_MS = 300;
+export const TV_START_FOCUS_MS = 600;
+/** Frame stand-in when the page draws no frames (hidden window). */
+const FALLBACK_FRAME_MS = 16;
+
+export const FOCUS_CLASS = 'tv-focus';
+export const REORDER_CLASS = 'tv-reorder';
+export const POSTER_FOCUS_CLASS = 'tv-grow';
+/** On the root element: remote-control mode, the pointer hidden, a television device, categories expanded. */
+export const MODE_CLASS = 'tv-mode';
+export const POINTER_HIDDEN_CLASS = 'tv-pointer-hidden';
+export const DEVICE_CLASS = 'tv-device';
+export { EXPANDED_CLASS };
+
+const ARROWS: Record<string, Direction> = {
+  ArrowLeft: 'left',
+  ArrowRight: 'right',
+  ArrowUp: 'up',
+  ArrowDown: 'down',
+  Left: 'left',
+  Right: 'right',
+  Up: 'up',
+  Down: 'down',
+};
+const PLAY_KEYS = new Set(['MediaPlayPause', 'MediaPlay', 'MediaPause', 'Play']);
+const PLAY_KEY_CODES = new Set([179, 415]);
+const MENU_KEYS = new Set(['ContextMenu', 'Menu']);
+/** Back on a keyboard: Backspace outside text fields; the browser's own Back keys. */
+const BACK_KEYS = new Set(['Backspace', 'BrowserBack', 'GoBack']);
+
+/** Time and frames, replaceable in tests. */
+export interface FrameClock {
+  frame(callback: () => void): void;
+  setTimer(callback: () => void, delayMs: number): unknown;
+  clearTimer(timer: unknown): void;
+  now(): number;
+}
+
+export const pageClock: FrameClock = {
+  frame: (callback) => {
+    if (document.hidden || typeof requestAnimationFrame !== 'function') setTimeout(callback, FALLBACK_FRAME_MS);
+    else requestAnimationFrame(() => callback());
+  },
+  setTimer: (callback, delayMs) => setTimeout(callback, delayMs),
+  clearTimer: (timer) => clearTimeout(timer as ReturnType<typeof setTimeout>),
+  now: () => performance.now(),
+};
+
+export interface EngineOptions {
+  clock?: FrameClock;
+  userAgent?: string;
+}
+
+function boxOf(element: Element): Box {
+  return element.getBoundingClientRect();
+}
+
+export class FocusEngine {
+  active = false;
+  current: HTMLElement | null = null;
+  anchor: Anchor = { x: null, y: null };
+  readonly lastByZone = new Map<Zone, HTMLElement>();
+  reorderId: string | null = null;
+  private pendingDirection: Direction | null = null;
+  private framePending = false;
+  private holdTimer: unknown = null;
+  private holdFired = false;
+  private okDown = false;
+  private lastMenuMs = -Infinity;
+  /** Where the focus was and in which scope, to find a neighbour when the screen changes under it. */
+  private lastBox: Box | null = null;
+  private currentScope: Element | null = null;
+  private readonly history: HTMLElement[] = [];
+  private lostCheckPending = false;
+  readonly television: boolean;
+  private readonly clock: FrameClock;
+  private readonly cache: CandidateCache;
+  private readonly glow: Glow | null;
+  private readonly hints: HintBar | null;
+  private readonly listeners: Array<() => void> = [];
+
+  constructor(options: EngineOptions = {}) {
+    this.clock = options.clock ?? pageClock;
+    const userAgent = options.userAgent ?? navigator.userAgent;
+    this.television = isTelevision(userAgent);
+    this.glow = isAndroid(userAgent) ? null : new Glow();
+    this.hints = this.television ? new HintBar() : null;
+    const own = (node: Node) =>
+      (this.glow !== null && this.glow.element.contains(node)) || (this.hints?.element.contains(node) ?? false);
+    this.cache = new CandidateCache(
+      () => this.clock.now(),
+      own,
+      () => this.screenChanged(),
+    );
+    this.listen(window, 'keydown', (event) => this.keyDown(event as KeyboardEvent), true);
+    this.listen(window, 'keyup', (event) => this.keyUp(event as KeyboardEvent), true);
+    this.listen(document, 'focusin', (event) => this.focusIn(event as FocusEvent));
+    this.listen(document, 'mousemove', () => document.documentElement.classList.remove(POINTER_HIDDEN_CLASS));
+    this.listen(document, 'scroll', () => this.clock.frame(() => this.glow?.follow(this.current)), true);
+    if (this.television) {
+      document.documentElement.classList.add(DEVICE_CLASS);
+      this.turnOn();
+      this.hints?.show(null);
+      this.clock.setTimer(() => {
+        if (!this.current) this.focusInitial();
+      }, TV_START_FOCUS_MS);
+    }
+  }
+
+  private listen(target: EventTarget, name: string, handler: (event: Event) => void, capture = false): void {
+    target.addEventListener(name, handler, capture);
+    this.listeners.push(() => target.removeEventListener(name, handler, capture));
+  }
+
+  /** Stops listening (tests and page teardown). */
+  dispose(): void {
+    for (const remove of this.listeners) remove();
+    this.cache.disconnect();
+    this.glow?.element.remove();
+    this.hints?.element.remove();
+  }
+
+  turnOn(): void {
+    this.active = true;
+    document.documentElement.classList.add(MODE_CLASS, POINTER_HIDDEN_CLASS);
+  }
+
+  // ----- keys -----
+
+  private typing(): boolean {
+    const element = document.activeElement;
+    return isTextField(element);
+  }
+
+  private consume(event: KeyboardEvent): void {
+    event.preventDefault();
+    event.stopPropagation();
+  }
+
+  private keyDown(event: KeyboardEvent): void {
+    const direction = ARROWS[event.key];
+    if (PLAY_KEYS.has(event.key) || PLAY_KEY_CODES.has(event.keyCode)) {
+      if (!this.active || !this.usable(this.current)) return;
+      this.consume(event);
+      callHook('__tvPlayShortcut', this.current!);
+      return;
+    }
+    if (MENU_KEYS.has(event.key)) {
+      if (this.typing()) return;
+      this.consume(event);
+      this.menu();
+      return;
+    }
+    if (direction) {
+      if (this.typing() && !this.television && (direction === 'left' || direction === 'right')) return;
+      this.turnOn();
+      document.documentElement.classList.add(POINTER_HIDDEN_CLASS);
+      this.consume(event);
+      this.schedule(direction);
+      return;
+    }
+    if (event.key === 'Enter') {
+      if (this.typing() || !this.active || !this.usable(this.current)) return;
+      this.consume(event);
+      if (this.okDown) return;
+      this.okDown = true;
+      this.holdFired = false;
+      if (this.reorderId !== null) return;
+      // The second hop lets a release already queued behind a busy page be handled first.
+      this.holdTimer = this.clock.setTimer(() => {
+        this.holdTimer = this.clock.setTimer(() => this.holdElapsed(), 0);
+      }, HOLD_MS);
+      return;
+    }
+    if (BACK_KEYS.has(event.key)) {
+      if (this.typing() || !this.active) return;
+      this.consume(event);
+      this.back();
+    }
+  }
+
+  private keyUp(event: KeyboardEvent): void {
+    if (event.key !== 'Enter' || this.typing()) return;
+    const pressed = this.okDown;
+    this.okDown = false;
+    this.stopHold();
+    if (!pressed) return;
+    this.consume(event);
+    if (this.holdFired) {
+      this.holdFired = false;
+      return;
+    }
+    if (this.reorderId !== null) {
+      this.leaveReorder();
+      return;
+    }
+    if (this.active && this.usable(this.current)) this.activate(this.current!);
+  }
+
+  private stopHold(): void {
+    if (this.holdTimer !== null) this.clock.clearTimer(this.holdTimer);
+    this.holdTimer = null;
+  }
+
+  private holdElapsed(): void {
+    this.holdTimer = null;
+    this.holdFired = true;
+    const control = this.current;
+    if (!control) return;
+    if (isCategory(control) && categoryId(control) !== '') {
+      this.enterReorder(control);
+      return;
+    }
+    const handled = callHook('__tvLongPress', control);
+    // Screens without the hook can still offer a second action: they hear it as an event.
+    if (handled === undefined) control.dispatchEvent(new CustomEvent('tvhold', { bubbles: true }));
+  }
+
+  /** OK: a text field takes real input focus (its keyboard opens); anything else is clicked. */
+  activate(control: HTMLElement): void {
+    if (isTextField(control) || control instanceof HTMLSelectElement) control.focus();
+    else control.click();
+  }
+
+  // ----- moves -----
+
+  /** Coalesces held arrows: the latest direction wins, at most one move per frame. */
+  schedule(direction: Direction): void {
+    this.pendingDirection = direction;
+    if (this.framePending) return;
+    this.framePending = true;
+    this.clock.frame(() => {
+      this.framePending = false;
+      const pending = this.pendingDirection;
+      this.pendingDirection = null;
+      if (pending) this.runMove(pending);
+    });
+  }
+
+  runMove(direction: Direction): void {
+    if (this.reorderId !== null) {
+      this.reorderStep(direction);
+      return;
+    }
+    this.move(direction);
+  }
+
+  private usable(control: HTMLElement | null): boolean {
+    return control !== null && control.isConnected && isDisplayed(control);
+  }
+
+  /** One arrow press. */
+  move(direction: Direction): void {
+    const scope = findScope(this.scopeHooks());
+    const candidates = this.cache.candidates(scope);
+    if (candidates.length === 0) return;
+    const current = this.current;
+    if (!current || !scope.contains(current) || !this.usable(current)) {
+      this.rehome(scope, candidates);
+      return;
+    }
+    this.currentScope = scope;
+    const currentBox = boxOf(current);
+    this.anchor = anchorFor(this.anchor, currentBox, direction);
+    const rest = candidates.filter((candidate) => candidate !== current);
+    const zone = this.cache.zone(current);
+    let target: HTMLElement | null;
+    if (zone === 'main' && railOf(current)) target = this.railMove(current, currentBox, rest, direction);
+    else if (zone === 'main') {
+      const main = rest.filter((candidate) => this.cache.zone(candidate) === 'main');
+      if (direction === 'left') {
+        const row = main.filter((candidate) => sameRow(currentBox, boxOf(candidate)));
+        target = this.pick(currentBox, row, direction) ?? this.enterZone('sb', currentBox, rest, direction);
+      } else {
+        target = this.pick(currentBox, main, direction);
+        if (!target && direction === 'up') target = this.enterZone('tb', currentBox, rest, direction);
+      }
+    } else if (zone === 'sb' && direction === 'right') {
+      const main = rest.filter((candidate) => this.cache.zone(candidate) === 'main');
+      target = this.pick(currentBox, main, direction) ?? this.pick(currentBox, rest, direction);
+    } else target = this.pick(currentBox, rest, direction);
+    if (target) this.focusControl(target);
+  }
+
+  private pick(from: Box, list: readonly HTMLElement[], direction: Direction): HTMLElement | null {
+    const index = nearest(from, list.map(boxOf), direction, this.anchor);
+    return index >= 0 ? list[index]! : null;
+  }
+
+  private enterZone(zone: Zone, from: Box, rest: readonly HTMLElement[], direction: Direction): HTMLElement | null {
+    const inZone = rest.filter((candidate) => this.cache.zone(candidate) === zone);
+    const last = this.lastByZone.get(zone);
+    if (last && inZone.includes(last)) return last;
+    if (zone === 'sb') {
+      const home = inZone.find((candidate) => candidate.matches(HOME_SELECTOR));
+      if (home) return home;
+    }
+    return this.pick(from, inZone, direction);
+  }
+
+  private railMove(
+    current: HTMLElement,
+    box: Box,
+    rest: readonly HTMLElement[],
+    direction: Direction,
+  ): HTMLElement | null {
+    if (direction === 'left' || direction === 'right') {
+      const rail = railOf(current);
+      const row = [current, ...rest.filter((candidate) => railOf(candidate) === rail)];
+      const boxes = row.map((each) => (each === current ? box : boxOf(each)));
+      const index = railStep(box, boxes, direction, this.anchor);
+      return index >= 0 ? row[index]! : null;
+    }
+    const cards = [
+      current,
+      ...rest.filter((candidate) => candidate.matches(CARD_SELECTOR) && this.cache.zone(candidate) === 'main'),
+    ];
+    const boxes = cards.map((each) => (each === current ? box : boxOf(each)));
+    const index = adjacentRowStart(box, boxes, direction);
+    if (index >= 0) {
+      const target = cards[index]!;
+      const rail = railOf(target);
+      if (rail) rail.scrollLeft = 0;
+      return target;
+    }
+    return direction === 'up' ? this.enterZone('tb', box, rest, direction) : null;
+  }
+
+  /** The first control of a scope: the active section or view button, else the top-left one. */
+  initialOf(candidates: readonly HTMLElement[]): HTMLElement | null {
+    const start = candidates.find((candidate) => candidate.matches(START_SELECTOR));
+    if (start) return start;
+    const index = firstBox(candidates.map(boxOf));
+    return index >= 0 ? candidates[index]! : null;
+  }
+
+  focusInitial(): void {
+    const scope = findScope(this.scopeHooks());
+    const candidates = this.cache.candidates(scope);
+    this.currentScope = scope;
+    const first = this.initialOf(candidates);
+    if (first) this.focusControl(first);
+  }
+
+  /**
+   * Puts the focus back on the screen when it was lost or a panel opened over it: back to where
+   * it was before a closed panel, to the control now where the lost one was, else the first control.
+   */
+  private rehome(scope: Element, candidates: readonly HTMLElement[]): void {
+    this.anchor = { x: null, y: null };
+    const previousScope = this.currentScope;
+    this.currentScope = scope;
+    let target: HTMLElement | null = null;
+    const panelClosed = previousScope !== null && previousScope !== scope && !this.usable(previousScope as HTMLElement);
+    if (panelClosed || (previousScope !== scope && scope === document.body)) {
+      for (let index = this.history.length - 1; index >= 0 && !target; index--) {
+        const earlier = this.history[index]!;
+        if (candidates.includes(earlier)) target = earlier;
+      }
+    } else if (previousScope === scope && this.lastBox) {
+      const box = this.lastBox;
+      const index = closestTo({ x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2 }, candidates.map(boxOf));
+      target = index >= 0 ? candidates[index]! : null;
+    }
+    target ??= this.initialOf(candidates);
+    if (target) this.focusControl(target);
+  }
+
+  /** The page changed: if the focus was lost or a panel opened over it, find it a place next frame. */
+  private screenChanged(): void {
+    if (!this.active || this.lostCheckPending) return;
+    this.lostCheckPending = true;
+    this.clock.frame(() => {
+      this.lostCheckPending = false;
+      const scope = findScope(this.scopeHooks());
+      const current = this.current;
+      if (current && scope.contains(current) && this.usable(current)) {
+        this.glow?.follow(current);
+        return;
+      }
+      if (!current && !this.television) return;
+      const candidates = this.cache.candidates(scope);
+      if (candidates.length > 0) this.rehome(scope, candidates);
+    });
+  }
+
+  // ----- focusing -----
+
+  /** Marks, focuses and scrolls to a control, and remembers it. */
+  focusControl(control: HTMLElement, scroll = true): void {
+    const previous = this.current;
+    if (previous && previous !== control) previous.classList.remove(FOCUS_CLASS, POSTER_FOCUS_CLASS);
+    control.classList.add(FOCUS_CLASS);
+    if (control.matches(POSTER_SELECTOR)) control.classList.add(POSTER_FOCUS_CLASS);
+    this.current = control;
+    if (control.tabIndex < 0 && !control.hasAttribute('tabindex')) control.setAttribute('tabindex', '-1');
+    if (isTextField(control)) {
+      // Passing over a text field marks it only, so no keyboard opens; it must not keep typing focus elsewhere.
+      if (isTextField(document.activeElement)) (document.activeElement as HTMLElement).blur();
+    } else if (document.activeElement !== control) control.focus({ preventScroll: true });
+    if (scroll) control.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    this.remember(control);
+    this.glow?.follow(control);
+    if (this.active) this.expandCategories(isCategory(control));
+    this.hints?.show(control);
+  }
+
+  private remember(control: HTMLElement): void {
+    this.lastBox = boxOf(control);
+    // A category is not remembered, so the sidebar is entered on its section buttons.
+    if (!isCategory(control)) this.lastByZone.set(this.cache.zone(control), control);
+    const at = this.history.indexOf(control);
+    if (at >= 0) this.history.splice(at, 1);
+    this.history.push(control);
+    if (this.history.length > 20) this.history.shift();
+  }
+
+  private expandCategories(expanded: boolean): void {
+    const root = document.documentElement;
+    if (expanded) root.classList.add(EXPANDED_CLASS);
+    else if (root.classList.contains(EXPANDED_CLASS)) this.collapseCategories();
+  }
+
+  collapseCategories(): void {
+    document.documentElement.classList.remove(EXPANDED_CLASS);
+    const list = document.querySelector(CATEGORY_LIST_SELECTOR);
+    if (list) list.scrollTop = 0;
+  }
+
+  /** Something else took input focus (a popup's first option, a click): the mark follows. */
+  private focusIn(event: FocusEvent): void {
+    if (!this.active) return;
+    const target = event.target;
+    if (!(target instanceof HTMLElement) || target === this.current) return;
+    if (!this.cache.isStop(target)) return;
+    this.anchor = { x: null, y: null };
+    this.currentScope = findScope(this.scopeHooks());
+    this.focusControl(target, false);
+  }
+
+  /** `__tvFocus`: mode on and the focus on that control. */
+  focusRequest(target: Element | string): boolean {
+    const control = typeof target === 'string' ? document.getElementById(target) : target;
+    if (!(control instanceof HTMLElement) || !this.usable(control)) return false;
+    this.turnOn();
+    this.anchor = { x: null, y: null };
+    this.currentScope = findScope(this.scopeHooks());
+    this.focusControl(control);
+    return true;
+  }
+
+  // ----- reorder, menu, back -----
+
+  private enterReorder(control: HTMLElement): void {
+    this.reorderId = categoryId(control);
+    const tile = this.categoryTile(this.reorderId) ?? control;
+    tile.classList.add(REORDER_CLASS);
+  }
+
+  private categoryTile(id: string): HTMLElement | null {
+    return document.querySelector<HTMLElement>(`${CATEGORY_LIST_SELECTOR} [data-id="${CSS.escape(id)}"]`);
+  }
+
+  private reorderStep(direction: Direction): void {
+    if (direction === 'left' || direction === 'right') {
+      this.leaveReorder();
+      return;
+    }
+    const moved = callHook('__tvMoveCat', this.reorderId!, direction);
+    if (moved instanceof HTMLElement) {
+      moved.classList.add(REORDER_CLASS);
+      this.focusControl(moved);
+    }
+  }
+
+  leaveReorder(): void {
+    this.reorderId = null;
+    for (const tile of document.querySelectorAll(`.${REORDER_CLASS}`)) tile.classList.remove(REORDER_CLASS);
+    callHook('__tvCommitCatOrder');
+  }
+
+  /** `__tvMenu`: opens or closes the features menu. */
+  menu(): boolean {
+    const nowMs = this.clock.now();
+    if (nowMs - this.lastMenuMs < MENU_REPEAT_MS) return true;
+    this.lastMenuMs = nowMs;
+    if (typeof pageHooks().__tvFeaturesToggle !== 'function') return false;
+    const open = callHook('__tvFeaturesMenu');
+    if (open) {
+      callHook('__tvFeaturesClose');
+      return true;
+    }
+    callHook('__tvFeaturesToggle');
+    this.turnOn();
+    this.clock.frame(() => {
+      const menu = callHook('__tvFeaturesMenu');
+      if (!menu) return;
+      const first = this.cache.candidates(menu)[0];
+      if (first) this.focusControl(first);
+    });
+    return true;
+  }
+
+  /** `__tvBack`: the first matching step handles it; Back never leaves the application. */
+  back(): boolean {
+    backAction(this);
+    return true;
+  }
+
+  /** The active section button, else the first. */
+  focusHome(): void {
+    const home =
+      [...document.querySelectorAll<HTMLElement>(HOME_SELECTOR)].find((each) => this.usable(each)) ??
+      [...document.querySelectorAll<HTMLElement>(HOME_FALLBACK_SELECTOR)].find((each) => this.usable(each));
+    if (home) {
+      this.anchor = { x: null, y: null };
+      this.focusControl(home);
+    }
+  }
+
+  scopeHooks() {
+    return {
+      featuresMenu: () => callHook('__tvFeaturesMenu') ?? null,
+      drawerOpen: () => callHook('__tvDrawerOpen') === true,
+    };
+  }
+}

@@ -1,0 +1,345 @@
+// The engine against a page whose boxes are placed by hand: zones, traps, coalescing of held
+// arrows, the OK hold, reorder mode, Back, and a screen that changes under the focus.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FocusEngine, HOLD_MS, type FrameClock } from '../../src/focus/FocusEngine';
+import type { FocusHooks } from '../../src/focus/hooks';
+
+type Rect = [left: number, top: number, width: number, height: number];
+const boxes = new WeakMap<Element, Rect>();
+const realRect = HTMLElement.prototype.getBoundingClientRect;
+
+function place(element: Element, rect: Rect): void {
+  boxes.set(element, rect);
+}
+
+/** Frames and timers that advance only when the test says so. */
+class ManualClock implements FrameClock {
+  private frames: Array<() => void> = [];
+  private timers = new Map<number, { at: number; run: () => void }>();
+  private nextId = 1;
+  time = 0;
+  frame(callback: () => void): void {
+    this.frames.push(callback);
+  }
+  setTimer(callback: () => void, delayMs: number): unknown {
+    const id = this.nextId++;
+    this.timers.set(id, { at: this.time + delayMs, run: callback });
+    return id;
+  }
+  clearTimer(timer: unknown): void {
+    this.timers.delete(timer as number);
+  }
+  now(): number {
+    return this.time;
+  }
+  nextFrame(): void {
+    const due = this.frames;
+    this.frames = [];
+    for (const callback of due) callback();
+  }
+  advance(ms: number): void {
+    this.time += ms;
+    // Timers set by due timers run too when they are due by then.
+    for (let due = this.dueTimer(); due; due = this.dueTimer()) {
+      this.timers.delete(due[0]);
+      due[1].run();
+    }
+  }
+  private dueTimer(): [number, { at: number; run: () => void }] | undefined {
+    return [...this.timers].find(([, timer]) => timer.at <= this.time);
+  }
+}
+
+let clock: ManualClock;
+let engine: FocusEngine;
+const hooks = window as unknown as FocusHooks;
+
+function key(type: 'keydown' | 'keyup', name: string, repeat = false): KeyboardEvent {
+  const event = new KeyboardEvent(type, { key: name, bubbles: true, cancelable: true, repeat });
+  (document.activeElement ?? document.body).dispatchEvent(event);
+  return event;
+}
+
+/** One arrow press and the frame that runs it, then the frame of the engine's screen check. */
+async function press(name: string): Promise<void> {
+  key('keydown', name);
+  key('keyup', name);
+  clock.nextFrame();
+  await Promise.resolve();
+  clock.nextFrame();
+}
+
+const focused = () => engine.current?.id ?? engine.current?.className;
+
+function element(tag: string, id: string, rect: Rect, parent: Element, className = ''): HTMLElement {
+  const node = document.createElement(tag);
+  node.id = id;
+  if (className) node.className = className;
+  if (tag === 'div' && !className.includes('card') && !className.includes('cat-entry')) node.tabIndex = 0;
+  node.textContent = id;
+  place(node, rect);
+  parent.append(node);
+  return node;
+}
+
+/**
+ * Sidebar with two section buttons and three categories; a toolbar with a search field and a
+ * button; a grid of 2 rows × 3 cards.
+ */
+function browseLike(): void {
+  const sidebar = document.createElement('aside');
+  sidebar.className = 'sidebar';
+  const toolbar = document.createElement('header');
+  toolbar.className = 'toolbar';
+  const grid = document.createElement('div');
+  grid.className = 'grid';
+  document.body.append(sidebar, toolbar, grid);
+  element('button', 'live', [0, 0, 200, 40], sidebar, 'section-button');
+  element('button', 'vod', [0, 50, 200, 40], sidebar, 'section-button active');
+  const list = document.createElement('div');
+  list.className = 'category-list';
+  sidebar.append(list);
+  for (const [index, id] of ['all', 'c1', 'c2'].entries()) {
+    const entry = element('div', `cat-${id}`, [0, 120 + index * 40, 200, 36], list, 'cat-entry');
+    entry.dataset.id = id;
+    entry.tabIndex = 0;
+  }
+  const search = element('input', 'search', [250, 0, 300, 40], toolbar);
+  (search as HTMLInputElement).type = 'search';
+  element('button', 'settings', [600, 0, 100, 40], toolbar);
+  for (let row = 0; row < 2; row++)
+    for (let column = 0; column < 3; column++) {
+      const card = element(
+        'div',
+        `card-${row}${column}`,
+        [250 + column * 120, 100 + row * 160, 100, 150],
+        grid,
+        'card',
+      );
+      card.tabIndex = 0;
+    }
+}
+
+beforeEach(() => {
+  HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+    const [left, top, width, height] = boxes.get(this) ?? [0, 0, 0, 0];
+    return { left, top, width, height, right: left + width, bottom: top + height, x: left, y: top } as DOMRect;
+  };
+  HTMLElement.prototype.scrollIntoView = () => undefined;
+  document.body.replaceChildren();
+  document.documentElement.className = '';
+  clock = new ManualClock();
+  engine = new FocusEngine({ clock, userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' });
+  browseLike();
+});
+
+afterEach(() => {
+  engine.dispose();
+  HTMLElement.prototype.getBoundingClientRect = realRect;
+  for (const name of Object.keys(hooks)) if (name.startsWith('__tv')) delete (hooks as Record<string, unknown>)[name];
+});
+
+describe('dormant until the first arrow', () => {
+  it('leaves Enter alone while dormant; the first arrow turns the mode on and focuses the active section', async () => {
+    expect(key('keydown', 'Enter').defaultPrevented).toBe(false);
+    expect(document.documentElement.classList.contains('tv-mode')).toBe(false);
+    await press('ArrowDown');
+    expect(document.documentElement.classList.contains('tv-mode')).toBe(true);
+    expect(focused()).toBe('vod');
+  });
+});
+
+describe('zones', () => {
+  it('Left from a grid row enters the sidebar on its last control; Right comes back to the content', async () => {
+    engine.focusRequest('card-10');
+    await press('ArrowLeft');
+    await press('ArrowLeft');
+    expect(focused()).toBe('vod');
+    await press('ArrowUp');
+    expect(focused()).toBe('live');
+    await press('ArrowRight');
+    expect(focused()).toMatch(/^card-/);
+    engine.focusRequest('card-12');
+    await press('ArrowLeft');
+    await press('ArrowLeft');
+    await press('ArrowLeft');
+    expect(focused()).toBe('live');
+  });
+
+  it('Down never leaves the content at the bottom row; Up from the top row enters the top bar', async () => {
+    engine.focusRequest('card-11');
+    await press('ArrowDown');
+    await press('ArrowDown');
+    expect(focused()).toBe('card-11');
+    await press('ArrowUp');
+    await press('ArrowUp');
+    expect(['search', 'settings']).toContain(focused());
+  });
+
+  it('a category is not remembered as the sidebar control, and focusing one expands the list', async () => {
+    engine.focusRequest('vod');
+    await press('ArrowDown');
+    expect(focused()).toBe('cat-all');
+    expect(document.documentElement.classList.contains('tv-cats-expanded')).toBe(true);
+    await press('ArrowRight');
+    expect(document.documentElement.classList.contains('tv-cats-expanded')).toBe(false);
+    await press('ArrowLeft');
+    expect(focused()).toBe('vod');
+  });
+
+  it('passing over the search field marks it without input focus; OK gives it focus', async () => {
+    engine.focusRequest('card-00');
+    await press('ArrowUp');
+    expect(focused()).toBe('search');
+    expect(document.activeElement?.id).not.toBe('search');
+    key('keydown', 'Enter');
+    key('keyup', 'Enter');
+    expect(document.activeElement?.id).toBe('search');
+  });
+});
+
+describe('traps', () => {
+  it('an open panel takes the next arrow, keeps the focus inside, Back presses its Cancel and the focus returns', async () => {
+    engine.focusRequest('card-01');
+    const backdrop = document.createElement('div');
+    backdrop.dataset.modal = '1';
+    place(backdrop, [0, 0, 800, 600]);
+    const option = element('button', 'option', [300, 200, 200, 40], backdrop);
+    const cancel = element('button', 'cancel', [300, 250, 200, 40], backdrop, 'popup-cancel');
+    cancel.addEventListener('click', () => backdrop.remove());
+    document.body.append(backdrop);
+    await press('ArrowRight');
+    expect(focused()).toBe('option');
+    await press('ArrowDown');
+    await press('ArrowDown');
+    await press('ArrowLeft');
+    expect(focused()).toBe('cancel');
+    expect(option.isConnected).toBe(true);
+    key('keydown', 'Backspace');
+    await Promise.resolve();
+    clock.nextFrame();
+    expect(backdrop.isConnected).toBe(false);
+    expect(focused()).toBe('card-01');
+  });
+
+  it('a panel that handles Back itself gets it first; without a closing control it is sent an Escape', () => {
+    const panel = document.createElement('div');
+    panel.dataset.focusTrap = '';
+    place(panel, [0, 0, 400, 400]);
+    element('button', 'inside', [10, 10, 100, 40], panel);
+    document.body.append(panel);
+    engine.focusRequest('inside');
+    const escapes = vi.fn();
+    document.addEventListener('keydown', (event) => event.key === 'Escape' && escapes());
+    engine.back();
+    expect(escapes).toHaveBeenCalledTimes(1);
+    panel.addEventListener('tvback', (event) => {
+      event.preventDefault();
+      panel.remove();
+    });
+    engine.back();
+    expect(panel.isConnected).toBe(false);
+    expect(escapes).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('held arrows', () => {
+  it('coalesces presses within a frame into one move in the latest direction', async () => {
+    engine.focusRequest('card-00');
+    for (let index = 0; index < 5; index++) key('keydown', 'ArrowRight', index > 0);
+    key('keydown', 'ArrowDown', true);
+    clock.nextFrame();
+    expect(focused()).toBe('card-10');
+    clock.nextFrame();
+    expect(focused()).toBe('card-10');
+  });
+});
+
+describe('OK', () => {
+  it('a short press clicks; a 550 ms hold calls the hold hook once and swallows the click', () => {
+    const card = document.getElementById('card-00')!;
+    const clicks = vi.fn();
+    card.addEventListener('click', clicks);
+    const held = vi.fn(() => true);
+    hooks.__tvLongPress = held;
+    engine.focusRequest(card);
+    key('keydown', 'Enter');
+    clock.advance(HOLD_MS - 1);
+    key('keyup', 'Enter');
+    expect(clicks).toHaveBeenCalledTimes(1);
+    expect(held).not.toHaveBeenCalled();
+    key('keydown', 'Enter');
+    clock.advance(300);
+    key('keydown', 'Enter', true);
+    clock.advance(250);
+    key('keydown', 'Enter', true);
+    key('keyup', 'Enter');
+    expect(held).toHaveBeenCalledTimes(1);
+    expect(held).toHaveBeenCalledWith(card);
+    expect(clicks).toHaveBeenCalledTimes(1);
+  });
+
+  it('holding OK on a category enters reorder mode: Up/Down move it, OK stores the order once', async () => {
+    const moves: string[] = [];
+    const commit = vi.fn();
+    hooks.__tvMoveCat = (id, direction) => {
+      moves.push(`${id} ${direction}`);
+      return document.querySelector(`[data-id="${id}"]`);
+    };
+    hooks.__tvCommitCatOrder = commit;
+    engine.focusRequest('cat-c1');
+    key('keydown', 'Enter');
+    clock.advance(HOLD_MS);
+    key('keyup', 'Enter');
+    expect(engine.reorderId).toBe('c1');
+    expect(document.getElementById('cat-c1')!.classList.contains('tv-reorder')).toBe(true);
+    await press('ArrowDown');
+    await press('ArrowUp');
+    expect(commit).not.toHaveBeenCalled();
+    key('keydown', 'Enter');
+    key('keyup', 'Enter');
+    expect(moves).toEqual(['c1 down', 'c1 up']);
+    expect(commit).toHaveBeenCalledTimes(1);
+    expect(engine.reorderId).toBeNull();
+    expect(document.querySelector('.tv-reorder')).toBeNull();
+  });
+
+  it('a failing hold hook is ignored', () => {
+    hooks.__tvLongPress = () => {
+      throw new Error('broken');
+    };
+    engine.focusRequest('card-00');
+    key('keydown', 'Enter');
+    expect(() => clock.advance(HOLD_MS)).not.toThrow();
+  });
+});
+
+describe('a screen that changes under the focus', () => {
+  it('a removed card hands the focus to the card now in its place, never a detached one', async () => {
+    engine.focusRequest('card-01');
+    const removed = document.getElementById('card-01')!;
+    const next = document.getElementById('card-02')!;
+    removed.remove();
+    place(next, [370, 100, 100, 150]);
+    await Promise.resolve();
+    clock.nextFrame();
+    expect(engine.current).toBe(next);
+    expect(engine.current?.isConnected).toBe(true);
+  });
+
+  it('Back empties a filled search box first, then goes from the content to the active section button', async () => {
+    place(document.querySelector('.toolbar')!, [240, 0, 600, 50]);
+    const search = document.getElementById('search') as HTMLInputElement;
+    const searched: string[] = [];
+    search.addEventListener('input', () => searched.push(search.value));
+    engine.focusRequest('card-12');
+    search.value = 'news';
+    key('keydown', 'Backspace');
+    expect(searched).toEqual(['']);
+    expect(focused()).toBe('card-12');
+    key('keydown', 'Backspace');
+    expect(focused()).toBe('vod');
+    expect(engine.back()).toBe(true);
+    expect(focused()).toBe('vod');
+  });
+});
