@@ -84,11 +84,14 @@ function mergeBench(): void {
 /** Milliseconds from `start` (page clock) until the browse screen shows cards and holds `marker`. */
 async function browsePainted(page: Page, marker: string): Promise<number> {
   return page.evaluate(async (expected) => {
-    await new Promise<void>((done) => {
+    const given = Date.now();
+    await new Promise<void>((done, fail) => {
       const check = () =>
-        document.querySelector('.card') && (localStorage.getItem('iptv_history') ?? '').includes(expected)
+        document.querySelector('.card, .rail-card') && (localStorage.getItem('iptv_history') ?? '').includes(expected)
           ? done()
-          : setTimeout(check, 5);
+          : Date.now() - given > 60_000
+            ? fail(new Error(`the browse screen never showed ${expected}`))
+            : setTimeout(check, 5);
       check();
     });
     return performance.timeOrigin + performance.now() - Number(sessionStorage.getItem('bench_started'));
@@ -113,7 +116,20 @@ async function switchTo(app: RunningApp, profileId: string, marker: string): Pro
     document.querySelector<HTMLButtonElement>(`.profile-tile[data-profile-id="${id}"]`)!.click();
   }, profileId);
   await new Promise((settle) => setTimeout(settle, 300));
-  return browsePainted(await app.page('browse', 30_000), marker);
+  const next = await app.page('browse', 30_000);
+  try {
+    return await browsePainted(next, marker);
+  } catch (error) {
+    await next.screenshot({ path: '/tmp/bench-switch.png' });
+    console.log(
+      await next.evaluate(() => [
+        location.href,
+        Object.keys(localStorage).join(','),
+        (localStorage.getItem('iptv_history') ?? '').slice(0, 200),
+      ]),
+    );
+    throw error;
+  }
 }
 
 mergeBench();
@@ -154,6 +170,7 @@ try {
   }
   let page = await app.page('auth');
   await page.waitForSelector('.account:not([hidden]) #account-identifier');
+  await page.evaluate(() => localStorage.setItem('recs_lang_prompt_shown', '1'));
   await page.$eval('#account-identifier', (field) => ((field as HTMLInputElement).value = 'bench.profiles'));
   await page.$eval('#account-signin-password', (field, text) => ((field as HTMLInputElement).value = text), PASSWORD);
   await page.click('#account-signin-submit');
