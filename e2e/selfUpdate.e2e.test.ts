@@ -145,7 +145,8 @@ describe('self-update from a published release', () => {
       localStorage.getItem('tavio_update_pending'),
       localStorage.getItem('tavio_seen_version'),
     ]);
-    expect(stored[1]).toBe(next.row.version);
+    // What the old version stored just before it ended is on disk: the pending update until a check finds it landed.
+    expect(stored).toEqual([next.row.version, next.row.version]);
     // Once: the next load shows nothing, and the landed update clears the pending version.
     await page.reload();
     page = await pageOf(restarted, 'browse', 15_000);

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include <chrono>
+#include <thread>
+
 #include "app/AppScheme.h"
 #include "app/AppSchemeHandler.h"
 #include "app/ConfigurationFile.h"
@@ -53,12 +56,8 @@ void Application::registerCommands() {
       [this]() -> QWidget* { return mainWindow_.get(); });
   controls::registerControlsCommands(dispatcher_, *controls_);
   update::registerUpdateCommands(dispatcher_, events_,
-                                 update::UpdateInstaller::runningApplicationSettings(), [this] {
-                                   // The hand-over skips the exit handler; a sidecar must not
-                                   // outlive the process it serves.
-                                   captionState_->stopSidecar();
-                                   update::endProcessImmediately();
-                                 });
+                                 update::UpdateInstaller::runningApplicationSettings(),
+                                 [this] { endForUpdate(); });
 }
 
 void Application::start() {
@@ -101,6 +100,20 @@ void Application::onMainCloseRequested() {
 void Application::onFocusGained() { controls_->onFocusGained(); }
 
 void Application::onFocusLost() { controls_->onFocusLost(); }
+
+void Application::endForUpdate() {
+  // The hand-over skips the exit handler, and a sidecar must not outlive the process it serves.
+  captionState_->stopSidecar();
+  disconnect(qApp, &QCoreApplication::aboutToQuit, this, &Application::runExitHandler);
+  // The event loop still ends normally so the web profile writes the settings store to disk
+  // (the pending update among it); a shutdown that hangs is cut short before the update script
+  // starts the installer.
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kUpdateShutdownLimitMs));
+    update::endProcessImmediately();
+  }).detach();
+  QCoreApplication::exit(0);
+}
 
 void Application::runExitHandler() {
   mpvState_->stopEngine();

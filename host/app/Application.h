@@ -49,6 +49,12 @@ class Application : public QObject {
   void onFocusLost();
   // Runs for the exit request and again for the final exit.
   void runExitHandler();
+  // Main thread, after an update hand-over: ends the event loop without the exit handler.
+  void endForUpdate();
+
+  // The update script waits one second from the hand-over before it starts the installer; the
+  // process has ended before then even when the web engine's shutdown hangs.
+  static constexpr int kUpdateShutdownLimitMs = 700;
 
   std::shared_ptr<media::MpvState> mpvState_;
   std::shared_ptr<captions::CaptionState> captionState_;
