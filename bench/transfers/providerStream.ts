@@ -195,6 +195,16 @@ try {
             await (await browse.createCDPSession()).send('HeapProfiler.collectGarbage');
             await new Promise((settle) => setTimeout(settle, 2000));
             afterGc = rssOf(app.child.pid ?? 0);
+            // Printed at once: the memory figures come from the first run only.
+            for (const [label, figures] of [
+              ['after that sign-in', after],
+              ['after it and a garbage collection in the page', afterGc],
+            ] as const) {
+              const growth = figures.tree - idle.tree;
+              console.log(
+                `memory of the app processes ${label}: idle ${megabytes(idle.tree)} MiB, then ${megabytes(figures.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(figures.host - idle.host)} MiB`,
+              );
+            }
           }
           break;
         } catch (error) {
@@ -211,15 +221,6 @@ try {
   console.log(
     `"Load M3U link" 100k → first cards (median of ${noCors.length}): without cross-origin headers ${noCorsMs.toFixed(0)} ms, with them ${corsMs.toFixed(0)} ms, ratio ${(noCorsMs / corsMs).toFixed(2)}x (target <= 1.2x)`,
   );
-  for (const [label, figures] of [
-    ['after that sign-in', after],
-    ['after it and a garbage collection in the page', afterGc],
-  ] as const) {
-    const growth = figures.tree - idle.tree;
-    console.log(
-      `memory of the app processes ${label}: idle ${megabytes(idle.tree)} MiB, then ${megabytes(figures.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(figures.host - idle.host)} MiB`,
-    );
-  }
 } finally {
   server.close();
 }
