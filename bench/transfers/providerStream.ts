@@ -169,8 +169,6 @@ try {
   const noCors: number[] = [];
   const cors: number[] = [];
   let idle = { tree: 0, host: 0 };
-  let after = { tree: 0, host: 0 };
-  let afterGc = { tree: 0, host: 0 };
   for (let run = 0; run < Math.max(3, Math.ceil(RUNS / 2)); run++) {
     for (const [mode, into] of [
       ['nocors', noCors],
@@ -190,11 +188,21 @@ try {
           console.log(`  ${mode} run ${run + 1}: ${ms.toFixed(0)} ms`);
           if (mode === 'nocors' && run === 0) {
             await new Promise((settle) => setTimeout(settle, 2000));
-            after = rssOf(app.child.pid ?? 0);
+            const after = rssOf(app.child.pid ?? 0);
             // The same once the page's collector has run: what the page keeps, not what it dropped.
             await (await browse.createCDPSession()).send('HeapProfiler.collectGarbage');
             await new Promise((settle) => setTimeout(settle, 2000));
-            afterGc = rssOf(app.child.pid ?? 0);
+            const afterGc = rssOf(app.child.pid ?? 0);
+            // Printed at once: the memory figures come from the first run only.
+            for (const [label, figures] of [
+              ['after that sign-in', after],
+              ['after it and a garbage collection in the page', afterGc],
+            ] as const) {
+              const growth = figures.tree - idle.tree;
+              console.log(
+                `memory of the app processes ${label}: idle ${megabytes(idle.tree)} MiB, then ${megabytes(figures.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(figures.host - idle.host)} MiB`,
+              );
+            }
           }
           break;
         } catch (error) {
@@ -211,15 +219,6 @@ try {
   console.log(
     `"Load M3U link" 100k → first cards (median of ${noCors.length}): without cross-origin headers ${noCorsMs.toFixed(0)} ms, with them ${corsMs.toFixed(0)} ms, ratio ${(noCorsMs / corsMs).toFixed(2)}x (target <= 1.2x)`,
   );
-  for (const [label, figures] of [
-    ['after that sign-in', after],
-    ['after it and a garbage collection in the page', afterGc],
-  ] as const) {
-    const growth = figures.tree - idle.tree;
-    console.log(
-      `memory of the app processes ${label}: idle ${megabytes(idle.tree)} MiB, then ${megabytes(figures.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(figures.host - idle.host)} MiB`,
-    );
-  }
 } finally {
   server.close();
 }
