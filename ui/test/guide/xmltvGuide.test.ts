@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ChannelProgrammes } from '../../src/guide/channelProgrammes';
 import { XmltvGuide, guideWindow } from '../../src/guide/xmltvGuide';
+import type { GuideListingReply } from '../../src/provider/types';
 import { FakeHost, memoryStore } from '../player/support';
 
 const NOW = 1_700_000_000_500;
@@ -80,8 +81,8 @@ describe('a channel’s programmes', () => {
 
   it('keeps the XMLTV guide for a channel whose table arrives after it', async () => {
     const { xmltv } = guide(JSON.stringify(MAP));
-    let answer: (reply: unknown) => void = () => undefined;
-    const client = { simpleDataTable: vi.fn(() => new Promise<unknown>((resolve) => (answer = resolve))) };
+    let answer: (reply: GuideListingReply) => void = () => undefined;
+    const client = { simpleDataTable: vi.fn(() => new Promise<GuideListingReply>((resolve) => (answer = resolve))) };
     const programmes = new ChannelProgrammes(xmltv, client, async () => 0);
     const pending = programmes.programmes({ stream_id: 1, epg_channel_id: 'news.uk' });
     await vi.waitFor(() => expect(client.simpleDataTable).toHaveBeenCalled());
