@@ -216,6 +216,11 @@ describe('merge properties', () => {
           ['iptv_recs_hist', 300, [device.recsHist, document.recsHist]],
         ] as const) {
           const merged = store.getArray<Record<string, unknown>>(key);
+          // An empty document list is no merge: the device's list stays exactly as it was.
+          if (lists[1].length === 0) {
+            expect(merged).toEqual(lists[0]);
+            continue;
+          }
           const newest = newestByIdentity([...lists]);
           expect(merged.length).toBe(Math.min(limit, newest.size));
           expect(new Set(merged.map(historyIdentity)).size).toBe(merged.length);
