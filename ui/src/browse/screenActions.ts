@@ -9,7 +9,7 @@ import { activePlaylist, isM3URecord } from '../playlists/playlists';
 import { regionTokens } from '../provider/sorting';
 import { session, settings } from '../store/store';
 import { guideOf } from '../guide/browseGuide';
-import { installKids } from '../kids/browseKids';
+import { installKids, useKidsLanguagesWriter } from '../kids/browseKids';
 import { setTmdbTable } from '../metadata/tmdb';
 import { tmdbTableOver } from '../metadata/tmdbTable';
 import { BrowseScreen, type SourceType } from './BrowseScreen';
@@ -20,6 +20,7 @@ import { adoptOlderSignIn } from './playlistsMenu';
 import { closePopup, popupIsOpen, showPopup, wireHold } from './popup';
 import { openRegionDialog } from './regionDialog';
 import { syncOf } from '../sync/pageSync';
+import { onBeforeUpdate } from '../update/updateService';
 import { START_PAGE_KEY, isProviderSection, sectionInfo, startPage, startSection, type SectionName } from './sections';
 
 export const SIDEBAR_MIN_PX = 160;
@@ -58,6 +59,13 @@ export function startBrowse(parent: HTMLElement): BrowseScreen | null {
   screen.switchSection(startSection(screen.source));
   window.addEventListener('pagehide', () => screen.categories.flush());
   const sync = syncOf(account);
+  // The installer ends this process soon after it starts: send what changed and write no more.
+  onBeforeUpdate(() => void sync.stopAfterFlush());
+  // A kids profile's languages chosen here belong to its profile row, so every device sees them.
+  useKidsLanguagesWriter((codes) => {
+    const profileId = sync.enabled() ? sync.activeSubUserStrict() : null;
+    if (profileId !== null) void sync.updateSubUserKids(profileId, true, codes).catch(() => undefined);
+  });
   const guard = guardSignIn(account, {
     // Signed out (or refused): nothing may be pushed from here on, and the profile's data goes.
     navigate: (page) => {
