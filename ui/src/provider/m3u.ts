@@ -133,10 +133,8 @@ export function parseM3U(text: string): M3UCatalogue {
     const pipe = url.indexOf('|');
     if (pipe >= 0) url = scanner.trimmedSlice(lineStart, lineStart + pipe);
     entry.url = url;
-    if (currentRare !== null || playerOptions !== null || pipe >= 0) {
-      const suffix = pipe < 0 ? null : text.slice(lineStart + pipe + 1, lineEnd);
-      addStreamNeeds(entry, currentRare, playerOptions, suffix);
-    }
+    const rare = currentRare;
+    const options = playerOptions;
     current = null;
     currentRare = null;
     playerOptions = null;
@@ -154,6 +152,11 @@ export function parseM3U(text: string): M3UCatalogue {
     }
     group.members.push(entry);
     all.push(entry);
+    // Last: the few entries this gives more fields take another shape, and every store after it
+    // in this loop would then have to handle both shapes.
+    if (rare !== null || options !== null || pipe >= 0) {
+      addStreamNeeds(entry, rare, options, pipe < 0 ? null : text.slice(lineStart + pipe + 1, lineEnd));
+    }
   }
   return { cats, items, all, guideUrls, truncated };
 }
