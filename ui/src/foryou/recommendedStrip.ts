@@ -65,7 +65,8 @@ registerGridHead({
     if (screen.categoryId !== ALL_CATEGORIES || shown !== screen.openList || omdbKey() === '') return null;
     const context = cardContext(screen, section);
     const heads: HTMLElement[] = [];
-    const watched = historyView(context.history, section).slice(0, STRIP_CARDS);
+    // Through the screen's filter, so a kids profile sees only what its lists show.
+    const watched = screen.visibleItems(historyView(context.history, section)).slice(0, STRIP_CARDS);
     if (watched.length > 0) {
       heads.push(
         strip(
@@ -74,7 +75,7 @@ registerGridHead({
         ),
       );
     }
-    const favourites = favouritesList(section).slice(0, STRIP_CARDS);
+    const favourites = screen.visibleItems(favouritesList(section)).slice(0, STRIP_CARDS);
     if (favourites.length > 0) {
       heads.push(
         strip(
