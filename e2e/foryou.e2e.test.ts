@@ -9,6 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from './support/app';
 import { startDemoProvider, type DemoProvider } from './support/demoProvider';
+import { replaceStores, signedInKeys } from './support/stores';
 
 let provider: DemoProvider;
 let omdbServer: Server;
@@ -54,14 +55,7 @@ afterAll(async () => {
 });
 
 async function openBrowse(extra: Record<string, string> = {}): Promise<void> {
-  await page.evaluate(
-    (keys) => {
-      localStorage.clear();
-      sessionStorage.clear();
-      for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
-    },
-    { iptv_url: provider.url, iptv_user: provider.user, iptv_pass: provider.pass, ...extra },
-  );
+  await replaceStores(page, { ...signedInKeys(provider), ...extra });
   await page.goto('app://tavio/browse');
   await page.waitForSelector('.section-title');
 }

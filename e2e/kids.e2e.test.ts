@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from './support/app';
 import { startDemoProvider, type DemoProvider } from './support/demoProvider';
+import { replaceStores, signedInKeys } from './support/stores';
 
 let provider: DemoProvider;
 let app: RunningApp;
@@ -21,20 +22,11 @@ afterAll(async () => {
 });
 
 async function openBrowse(extra: Record<string, string>): Promise<void> {
-  await page.evaluate(
-    (keys) => {
-      localStorage.clear();
-      sessionStorage.clear();
-      for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
-    },
-    {
-      iptv_url: provider.url,
-      iptv_user: provider.user,
-      iptv_pass: provider.pass,
-      recs_lang_prompt_shown: '1',
-      ...extra,
-    },
-  );
+  await replaceStores(page, {
+    ...signedInKeys(provider),
+    recs_lang_prompt_shown: '1',
+    ...extra,
+  });
   await page.goto('app://tavio/browse');
   await page.waitForSelector('.section-title');
 }
@@ -105,7 +97,12 @@ describe('kids profile', () => {
 
   it('shows only the kids show categories of the languages', async () => {
     await openBrowse({ iptv_is_kids: '1', iptv_kids_langs: '["en","sv"]', nav_section: 'series' });
-    await page.waitForFunction(() => document.querySelectorAll('.cat-entry:not(.cat-all)').length > 0);
+    // The series list, not whatever list was drawn while the screen was starting.
+    await page.waitForFunction(
+      () =>
+        (window as unknown as { tavioBrowse?: { section: string } }).tavioBrowse?.section === 'series' &&
+        document.querySelectorAll('.cat-entry:not(.cat-all)').length > 0,
+    );
     expect(await categoryNames()).toEqual(['UK| Kids Series', 'SE| Barnserier']);
   });
 });

@@ -7,6 +7,7 @@
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from '../../e2e/support/app';
 import { startDemoProvider, type DemoProvider } from '../../e2e/support/demoProvider';
+import { replaceStores, signedInKeys } from '../../e2e/support/stores';
 
 const OPEN_FILMS = Number(process.env.OPEN_FILMS ?? 100_000);
 const PREFETCH_FILMS = Number(process.env.PREFETCH_FILMS ?? 350_000);
@@ -20,14 +21,7 @@ type BrowseWindow = Window & {
 };
 
 async function openBrowse(page: Page, provider: DemoProvider, section: string): Promise<void> {
-  await page.evaluate(
-    (keys) => {
-      localStorage.clear();
-      sessionStorage.clear();
-      for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
-    },
-    { iptv_url: provider.url, iptv_user: provider.user, iptv_pass: provider.pass, nav_section: section },
-  );
+  await replaceStores(page, { ...signedInKeys(provider), nav_section: section });
   await page.goto('app://tavio/browse');
   await page.waitForSelector('.grid .card', { timeout: 120_000 });
 }

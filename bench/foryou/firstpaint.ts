@@ -6,6 +6,7 @@
 import type { Page } from 'puppeteer-core';
 import { launchApp } from '../../e2e/support/app';
 import { startDemoProvider, type DemoProvider } from '../../e2e/support/demoProvider';
+import { replaceStores, signedInKeys } from '../../e2e/support/stores';
 
 const SHOWS = Number(process.env.SHOWS ?? 20_000);
 const HISTORY = Number(process.env.HISTORY ?? 300);
@@ -21,21 +22,12 @@ type BrowseWindow = Window & {
 };
 
 async function openBrowse(page: Page, provider: DemoProvider): Promise<void> {
-  await page.evaluate(
-    (keys) => {
-      localStorage.clear();
-      sessionStorage.clear();
-      for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
-    },
-    {
-      iptv_url: provider.url,
-      iptv_user: provider.user,
-      iptv_pass: provider.pass,
-      nav_section: 'favourites',
-      // No first-run language prompt over the rails.
-      recs_lang_prompt_shown: '1',
-    },
-  );
+  await replaceStores(page, {
+    ...signedInKeys(provider),
+    nav_section: 'favourites',
+    // No first-run language prompt over the rails.
+    recs_lang_prompt_shown: '1',
+  });
   await page.goto('app://tavio/browse');
   await page.waitForFunction(() => 'tavioBrowse' in window, { timeout: 120_000 });
 }
