@@ -155,8 +155,30 @@ describe('remote-control navigation', () => {
     await pressUntil('ArrowDown', '.guide-now-button', 40);
     await note();
     await pressUntil('ArrowUp', '.toolbar *', 60);
-    await walk('ArrowLeft', 8);
-    await walk('ArrowRight', 12);
+    // Along the whole toolbar, however many tools are registered: to its left end, then to its
+    // right end. A press is repeated when the focus did not move, since a busy page can fold two
+    // presses into one frame.
+    const step = async (key: Parameters<Page['keyboard']['press']>[0]): Promise<boolean> => {
+      for (let attempt = 0; attempt < 2; attempt++) {
+        await page.evaluate(() => document.querySelector('.tv-focus')?.setAttribute('data-walk-mark', ''));
+        await press(key);
+        await note();
+        const moved = await page.evaluate(() => {
+          const stayed = document.querySelector('.tv-focus')?.hasAttribute('data-walk-mark') ?? true;
+          for (const marked of document.querySelectorAll('[data-walk-mark]')) marked.removeAttribute('data-walk-mark');
+          return !stayed;
+        });
+        if (moved) return true;
+      }
+      return false;
+    };
+    for (let index = 0; index < 20 && (await focusedMatches('.toolbar *')); index++) {
+      if (!(await step('ArrowLeft'))) break;
+    }
+    if (!(await focusedMatches('.toolbar *'))) await pressUntil('ArrowUp', '.toolbar *', 60);
+    for (let index = 0; index < 30 && (await focusedMatches('.toolbar *')); index++) {
+      if (!(await step('ArrowRight'))) break;
+    }
     expect([...reached].sort()).toEqual([...kinds].sort());
   });
 
