@@ -85,6 +85,8 @@ try {
         await new Promise((wake) => setTimeout(wake, 50));
       }
     });
+    // The host client appears once the page's bridge has connected, which can come after the paint.
+    await fresh.waitForFunction(() => 'tavio' in window, { timeout: 30_000 });
     const reported = await fresh.evaluate(() =>
       (window as unknown as { tavio: { host: { invoke(name: string): Promise<string> } } }).tavio.host.invoke(
         'app_version',
