@@ -19,6 +19,7 @@ import {
   waitUntil,
 } from './player.support';
 import { startDemoProvider, type DemoProvider } from './support/demoProvider';
+import { replaceStores } from './support/stores';
 
 let provider: DemoProvider;
 let app: RunningApp;
@@ -44,22 +45,15 @@ async function openPlaylist(view: 'table' | 'grid'): Promise<void> {
   });
   const link = `${provider.url}/world/playlist.m3u`;
   const record = { id: 'world', source_type: 'm3u', name: 'World', url: link, m3u_url: link, m3u_text: '' };
-  await main.evaluate(
-    (keys) => {
-      localStorage.clear();
-      sessionStorage.clear();
-      for (const [key, value] of Object.entries(keys)) localStorage.setItem(key, value);
-    },
-    {
-      iptv_playlists: JSON.stringify([record]),
-      iptv_active_playlist: 'world',
-      iptv_url: link,
-      iptv_user: '',
-      iptv_pass: '',
-      iptv_view: view,
-      nav_section: 'live',
-    },
-  );
+  await replaceStores(main, {
+    iptv_playlists: JSON.stringify([record]),
+    iptv_active_playlist: 'world',
+    iptv_url: link,
+    iptv_user: '',
+    iptv_pass: '',
+    iptv_view: view,
+    nav_section: 'live',
+  });
   await main.goto('app://tavio/browse');
   await main.waitForSelector('.guide-row, .grid .card');
   // Every group: the catch-up channels are not in the first one.

@@ -6,6 +6,7 @@ import { gzipSync } from 'node:zlib';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launchApp, type RunningApp } from './support/app';
 import { startDemoProvider, type DemoProvider } from './support/demoProvider';
+import { replaceStores } from './support/stores';
 
 type HostWindow = Window & {
   tavio: { host: { invoke(name: string, args?: unknown): Promise<unknown> } };
@@ -141,10 +142,7 @@ describe('M3U sign-in against a server without cross-origin headers', () => {
 
   it('shows an HTTP error status of the server as that status', async () => {
     const page = await app.page('index');
-    await page.evaluate(() => {
-      localStorage.clear();
-      sessionStorage.clear();
-    });
+    await replaceStores(page, {});
     await page.goto('app://tavio/index');
     await page.waitForSelector('#signin-server');
     provider.setBehaviour('http-500');
@@ -172,10 +170,7 @@ describe('M3U sign-in against a server without cross-origin headers', () => {
 
   it('reaches the browse screen with its cards after one download of the playlist', async () => {
     const page = await app.page('index');
-    await page.evaluate(() => {
-      localStorage.clear();
-      sessionStorage.clear();
-    });
+    await replaceStores(page, {});
     // Waiting for the new page here: a page found by name could still be the one being left.
     await page.goto('app://tavio/index');
     const signIn = page;

@@ -231,10 +231,7 @@ describe('remote-control navigation', () => {
   });
 
   it('fills the provider sign-in form with arrows and OK only', async () => {
-    await page.evaluate(() => {
-      localStorage.clear();
-      sessionStorage.clear();
-    });
+    await replaceStores(page, {});
     await page.goto('app://tavio/index');
     await page.waitForSelector('input');
     await press('ArrowDown');

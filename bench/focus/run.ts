@@ -8,6 +8,7 @@
 import type { Page } from 'puppeteer-core';
 import { launchApp } from '../../e2e/support/app';
 import { startDemoProvider } from '../../e2e/support/demoProvider';
+import { replaceStores, signedInKeys } from '../../e2e/support/stores';
 
 const PRESSES = 90;
 const PRESS_INTERVAL_MS = 33;
@@ -24,20 +25,11 @@ interface Figures {
 }
 
 async function open(page: Page, keys: Record<string, string>, ready: string): Promise<void> {
-  await page.evaluate(
-    (values) => {
-      localStorage.clear();
-      sessionStorage.clear();
-      for (const [key, value] of Object.entries(values)) localStorage.setItem(key, value);
-    },
-    {
-      iptv_url: provider.url,
-      iptv_user: provider.user,
-      iptv_pass: provider.pass,
-      recs_lang_prompt_shown: '1',
-      ...keys,
-    },
-  );
+  await replaceStores(page, {
+    ...signedInKeys(provider),
+    recs_lang_prompt_shown: '1',
+    ...keys,
+  });
   await page.goto('app://tavio/browse');
   await page.waitForSelector('.cat-entry.cat-all');
   // The whole section ("All").

@@ -12,6 +12,7 @@ import { createServer } from 'node:http';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from '../../e2e/support/app';
 import { ensureDisplay } from '../../e2e/support/display';
+import { replaceStores } from '../../e2e/support/stores';
 
 type HostWindow = Window & { tavio: { host: { invoke(name: string, args?: unknown): Promise<unknown> } } };
 
@@ -128,10 +129,7 @@ async function bodyTimes(page: Page, url: string): Promise<{ host: number; own: 
 
 async function signInToFirstCards(app: RunningApp, link: string): Promise<{ ms: number; browse: Page }> {
   const page = await app.page('index');
-  await page.evaluate(() => {
-    localStorage.clear();
-    sessionStorage.clear();
-  });
+  await replaceStores(page, {});
   // Waiting for the new page here: a page found by name could still be the one being left.
   await page.goto('app://tavio/index');
   const signIn = page;
