@@ -6,6 +6,7 @@ import type { CatalogueItem } from '../provider/types';
 import { activePlaylist, isM3URecord } from '../playlists/playlists';
 import { playlistGuideUrls } from '../provider/m3uSource';
 import type { KeyValueStore } from '../store/store';
+import { jsonMembers, memberValue, type ValueRange } from './jsonMembers';
 import type { Programme } from './programmes';
 
 export const STORED_GUIDE_KEY = 'epg_xmltv';
@@ -14,8 +15,37 @@ export const STORED_GUIDE_LIFETIME_MS = 3_600_000;
 export const GUIDE_BACK_SECONDS = 3_600;
 export const GUIDE_AHEAD_SECONDS = 21_600;
 
-/** Host map: lower-case channel id → programmes (s, e in seconds; t title; d description). */
-export type GuideMap = Record<string, unknown>;
+/**
+ * Host map: lower-case channel id → programmes (s, e in seconds; t title; d description). The
+ * map's text is kept as it came with where each channel's entry lies in it; an entry is parsed
+ * when its channel is drawn, so a guide of thousands of channels is never parsed whole.
+ */
+export class GuideMap {
+  static readonly empty = new GuideMap('', new Map());
+
+  constructor(
+    private readonly text: string,
+    private readonly members: ReadonlyMap<string, ValueRange>,
+  ) {}
+
+  get size(): number {
+    return this.members.size;
+  }
+
+  has(id: string): boolean {
+    return this.members.has(id);
+  }
+
+  keys(): string[] {
+    return [...this.members.keys()];
+  }
+
+  /** The parsed entry of a channel id; undefined when there is none or it does not parse. */
+  entry(id: string): unknown {
+    const range = this.members.get(id);
+    return range ? memberValue(this.text, range) : undefined;
+  }
+}
 
 interface GuideRecord {
   s?: unknown;
@@ -44,15 +74,14 @@ export function guideAddress(
   return xmltvAddress(credentials);
 }
 
-/** A map text parsed; anything but a JSON object gives the empty map. */
-export function parseGuideMap(text: unknown): GuideMap {
-  if (typeof text !== 'string') return {};
-  try {
-    const value = JSON.parse(text) as unknown;
-    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as GuideMap) : {};
-  } catch {
-    return {};
-  }
+/**
+ * A map text read (the part from `start` to `end`); anything but a JSON object gives the empty
+ * map. Each channel's entry is parsed only when it is asked for.
+ */
+export function parseGuideMap(text: unknown, start = 0, end?: number): GuideMap {
+  if (typeof text !== 'string') return GuideMap.empty;
+  const members = jsonMembers(text, start, end ?? text.length);
+  return members ? new GuideMap(text, members) : GuideMap.empty;
 }
 
 /** The `fetch_epg` window for a moment, in whole seconds (the host takes integers only). */
@@ -93,7 +122,7 @@ export class XmltvGuide {
   /** The guide map of the active playlist (`loadXmltv`); never rejects. */
   load(): Promise<GuideMap> {
     const address = this.address();
-    if (address === '') return Promise.resolve({});
+    if (address === '') return Promise.resolve(GuideMap.empty);
     if (this.map && this.mapAddress === address) return Promise.resolve(this.map);
     if (this.loading && this.loadingAddress === address) return this.loading;
     this.loadingAddress = address;
@@ -122,12 +151,12 @@ export class XmltvGuide {
   }
 
   private async fetch(address: string): Promise<GuideMap> {
-    if (!this.options.host.hasHost()) return {};
+    if (!this.options.host.hasHost()) return GuideMap.empty;
     let text: string;
     try {
       text = await this.options.host.invoke('fetch_epg', { url: address, ...guideWindow(this.now()) });
     } catch {
-      return {};
+      return GuideMap.empty;
     }
     const map = parseGuideMap(text);
     // Stored once the rows waiting for the guide have drawn from it: writing some ten megabytes
@@ -138,16 +167,21 @@ export class XmltvGuide {
     return map;
   }
 
+  /** The stored guide of the address while it is younger than an hour; its map is read lazily. */
   private storedMap(address: string): GuideMap | null {
-    const stored = this.options.store.getJson<{ url?: unknown; t?: unknown; map?: unknown } | null>(
-      STORED_GUIDE_KEY,
-      null,
-    );
-    if (!stored || typeof stored !== 'object' || stored.url !== address || typeof stored.t !== 'number') return null;
-    const age = this.now() - stored.t;
+    const text = this.options.store.get(STORED_GUIDE_KEY);
+    if (text === null) return null;
+    const record = jsonMembers(text);
+    const url = record?.get('url');
+    const time = record?.get('t');
+    const map = record?.get('map');
+    if (!url || !time || !map) return null;
+    const storedTime = memberValue(text, time);
+    if (memberValue(text, url) !== address || typeof storedTime !== 'number') return null;
+    const age = this.now() - storedTime;
     if (age < 0 || age >= STORED_GUIDE_LIFETIME_MS) return null;
-    const map = stored.map;
-    return typeof map === 'object' && map !== null && !Array.isArray(map) ? (map as GuideMap) : null;
+    const members = jsonMembers(text, map[0], map[1]);
+    return members ? new GuideMap(text, members) : null;
   }
 
   /**
@@ -155,7 +189,7 @@ export class XmltvGuide {
    * refuses the write and keeps every other key; the older copy goes first, being stale anyway.
    */
   private store(address: string, text: string, map: GuideMap): void {
-    if (Object.keys(map).length === 0 && text.trim() !== '{}') return;
+    if (map.size === 0 && text.trim() !== '{}') return;
     this.options.store.remove(STORED_GUIDE_KEY);
     this.options.store.set(
       STORED_GUIDE_KEY,
@@ -177,10 +211,10 @@ export class XmltvGuide {
   find(channel: CatalogueItem): Programme[] | null {
     if (!this.map) return null;
     const id = typeof channel.epg_channel_id === 'string' ? channel.epg_channel_id.trim().toLowerCase() : '';
-    if (id === '' || !Object.hasOwn(this.map, id)) return null;
+    if (id === '' || !this.map.has(id)) return null;
     const held = this.converted.get(id);
     if (held) return held;
-    const records = this.map[id];
+    const records = this.map.entry(id);
     if (!Array.isArray(records) || records.length === 0) return null;
     const programmes: Programme[] = [];
     for (const record of records as GuideRecord[]) {

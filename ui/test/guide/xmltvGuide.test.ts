@@ -45,15 +45,15 @@ describe('XMLTV guide', () => {
   });
 
   it('survives a map that does not parse, a failing host and a store too small, keeping other keys', async () => {
-    expect(await guide('<html>not json').xmltv.load()).toEqual({});
+    expect((await guide('<html>not json').xmltv.load()).size).toBe(0);
     const failing = guide(null);
     failing.host.fail('fetch_epg', 'HTTP 404');
-    expect(await failing.xmltv.load()).toEqual({});
+    expect((await failing.xmltv.load()).size).toBe(0);
     expect(failing.store.get('epg_xmltv')).toBeNull();
     const small = guide(JSON.stringify(MAP), 150, { iptv_history: '[1,2]', iptv_favs: '{}' });
     const map = await small.xmltv.load();
     await new Promise((written) => setTimeout(written, 0));
-    expect(Object.keys(map)).toContain('news.uk');
+    expect(map.keys()).toContain('news.uk');
     expect(small.store.get('epg_xmltv')).toBeNull();
     expect([small.store.get('iptv_history'), small.store.get('iptv_favs')]).toEqual(['[1,2]', '{}']);
   });
