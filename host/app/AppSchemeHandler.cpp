@@ -6,8 +6,11 @@
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 
+#include <optional>
+
 #include "app/AppScheme.h"
 #include "app/ProviderBodyDevice.h"
+#include "guide/GuideMapBodies.h"
 #include "net/ProviderStreams.h"
 
 namespace tavio::app {
@@ -49,6 +52,23 @@ void AppSchemeHandler::serveProviderBody(QWebEngineUrlRequestJob* job) {
   job->reply("application/octet-stream", new ProviderBodyDevice(std::move(stream), job));
 }
 
+void AppSchemeHandler::serveGuideMap(QWebEngineUrlRequestJob* job) {
+  if (!AppScheme::isOwnUrl(job->initiator())) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  const QString id = QUrlQuery(job->requestUrl()).queryItemValue(QStringLiteral("id"));
+  std::optional<QByteArray> text = guide::GuideMapBodies::instance().take(id.toStdString());
+  if (!text) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  auto* buffer = new QBuffer(job);
+  buffer->setData(std::move(*text));
+  buffer->open(QIODevice::ReadOnly);
+  job->reply("application/json", buffer);
+}
+
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   if (!AppScheme::isOwnUrl(url) || job->requestMethod() != "GET") {
@@ -57,6 +77,10 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   }
   if (url.path() == QLatin1String("/provider-body")) {
     serveProviderBody(job);
+    return;
+  }
+  if (url.path() == QLatin1String("/guide-map")) {
+    serveGuideMap(job);
     return;
   }
   QString name = url.path().mid(1);

@@ -13,7 +13,8 @@ namespace tavio::app {
 
 // Serves the pages, scripts, style sheet and logo compiled into the executable, the bridge
 // script, and the configuration script, under app://tavio/; and the bodies of provider replies
-// the pages opened (provider-body?id=…), for the application's own pages only.
+// the pages opened (provider-body?id=…) and the guide maps they asked for (guide-map?id=…), for
+// the application's own pages only.
 class AppSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
@@ -25,6 +26,7 @@ class AppSchemeHandler : public QWebEngineUrlSchemeHandler {
 
  private:
   void serveProviderBody(QWebEngineUrlRequestJob* job);
+  void serveGuideMap(QWebEngineUrlRequestJob* job);
 
   QByteArray configurationScript_;
   std::shared_ptr<net::ProviderStreams> streams_;

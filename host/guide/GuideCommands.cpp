@@ -7,6 +7,7 @@
 
 #include "bridge/CommandDispatcher.h"
 #include "guide/GuideConverter.h"
+#include "guide/GuideMapBodies.h"
 
 namespace tavio::guide {
 
@@ -18,6 +19,13 @@ bridge::CommandResult fetchGuide(const QJsonObject& args) {
     GuideResult result =
         GuideConverter::convertUrl(args.value("url").toString().toStdString(), window);
     if (!result.ok) return bridge::CommandResult::failure(QString::fromStdString(result.error));
+    if (args.value("delivery").toString() == QLatin1String("body")) {
+      // The page reads the bytes from the application scheme: no UTF-16 copy, no escaping.
+      QByteArray bytes(result.json.data(), static_cast<qsizetype>(result.json.size()));
+      std::string().swap(result.json);
+      return bridge::CommandResult::success(
+          QString::fromStdString(GuideMapBodies::instance().put(std::move(bytes))));
+    }
     // Large guide maps: keep only one copy of the text alive at a time.
     QString json =
         QString::fromUtf8(result.json.data(), static_cast<qsizetype>(result.json.size()));

@@ -4,7 +4,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "bridge/CommandDispatcher.h"
+#include "guide/GuideMapBodies.h"
 #include "guide/tests/GuideTestSupport.h"
 #include "testsupport/LocalHttpServer.h"
 
@@ -51,6 +56,35 @@ TEST(GuideCommandsTest, FetchEpgAnswersTheGuideMapOrAnErrorText) {
       call(dispatcher,
            {{"url", QString::fromStdString(server.url("/none"))}, {"fromTs", 0}, {"toTs", 1}});
   EXPECT_EQ(missing.value("error").toString(), "Fetch failed (curl exit 22)");
+}
+
+TEST(GuideCommandsTest, FetchEpgKeepsTheMapForThePageToReadOnceWhenAskedTo) {
+  testsupport::LocalHttpServer server;
+  serve(server, "/guide.xml",
+        testing::guide("<programme start=\"20240101100000 +0000\" stop=\"20240101110000 "
+                       "+0000\" channel=\"A\"><title>T</title></programme>"));
+  bridge::CommandDispatcher dispatcher;
+  registerGuideCommands(dispatcher);
+  const QJsonObject args{{"url", QString::fromStdString(server.url("/guide.xml"))},
+                         {"fromTs", static_cast<qint64>(kTen)},
+                         {"toTs", static_cast<qint64>(kEleven)},
+                         {"delivery", "body"}};
+
+  const QJsonObject answer = call(dispatcher, args);
+  ASSERT_TRUE(answer.value("ok").toBool()) << answer.value("error").toString().toStdString();
+  const std::string id = answer.value("result").toString().toStdString();
+  const std::optional<QByteArray> text = GuideMapBodies::instance().take(id);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, QByteArray(R"({"a":[{"s":1704103200,"e":1704106800,"t":"T","d":""}]})"));
+  EXPECT_FALSE(GuideMapBodies::instance().take(id).has_value());
+
+  // Unread maps do not pile up: past the bound the oldest go.
+  std::vector<std::string> ids;
+  for (std::size_t index = 0; index <= GuideMapBodies::kMostHeld; ++index) {
+    ids.push_back(call(dispatcher, args).value("result").toString().toStdString());
+  }
+  EXPECT_FALSE(GuideMapBodies::instance().take(ids.front()).has_value());
+  EXPECT_TRUE(GuideMapBodies::instance().take(ids.back()).has_value());
 }
 
 }  // namespace

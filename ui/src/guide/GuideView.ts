@@ -122,15 +122,20 @@ export class GuideView {
     const page = this.items.slice(this.drawn, this.drawn + GUIDE_PAGE_SIZE);
     this.drawn += page.length;
     const xmltvLoad = this.xmltv.load();
+    // The page's cells and rows are built apart and go into the guide in one step each.
+    const cells = document.createDocumentFragment();
+    const rows = document.createDocumentFragment();
     const drawnRows: DrawnRow[] = page.map((channel) => {
-      this.channelColumn.append(this.channelCell(channel));
+      cells.append(this.channelCell(channel));
       const row = el('div', 'guide-row');
-      this.rows.append(row);
+      rows.append(row);
       const drawnRow: DrawnRow = { channel, row, shown: null };
       const held = this.programmes.cached(channel);
       if (held) this.fillRow(drawnRow, held);
       return drawnRow;
     });
+    this.channelColumn.append(cells);
+    this.rows.append(rows);
     this.pageDrawn = first ? drawnRows : [...this.pageDrawn, ...drawnRows];
     if (page.length === 0 && first) {
       this.rows.append(el('div', 'guide-empty', { textContent: 'No items found.' }));

@@ -14,6 +14,7 @@ import type { CatalogueItem } from '../provider/types';
 import { settings } from '../store/store';
 import { CatchupModule } from './catchup';
 import { ChannelProgrammes, hasProviderTable } from './channelProgrammes';
+import { readGuideMapBody } from './guideMapBody';
 import { GUIDE_PAGE_SIZE, GuideView } from './GuideView';
 import './m3uArchive';
 import { playCatchup } from './playCatchup';
@@ -41,7 +42,7 @@ export class BrowseGuide implements ListView {
   constructor(private readonly screen: BrowseScreen) {
     const client = screen.loader.client;
     this.serverOffset = new ServerOffset(() => client.handshake());
-    this.xmltv = new XmltvGuide({ store: settings, host: applicationHost });
+    this.xmltv = new XmltvGuide({ store: settings, host: applicationHost, readBody: readGuideMapBody });
     this.programmes = new ChannelProgrammes(this.xmltv, client, () => this.serverOffset.get());
     this.catchup = new CatchupModule({ client, store: settings });
     this.view = new GuideView(this.xmltv, this.programmes, {

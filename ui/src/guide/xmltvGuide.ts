@@ -95,6 +95,11 @@ export interface XmltvGuideOptions {
   host: Pick<HostPort, 'hasHost' | 'invoke'>;
   address?: () => string;
   now?: () => number;
+  /**
+   * Reads a map the host kept for the page (`fetch_epg` with delivery "body"); without it the
+   * map comes as the command's answer.
+   */
+  readBody?: (id: string) => Promise<string>;
 }
 
 export class XmltvGuide {
@@ -154,7 +159,11 @@ export class XmltvGuide {
     if (!this.options.host.hasHost()) return GuideMap.empty;
     let text: string;
     try {
-      text = await this.options.host.invoke('fetch_epg', { url: address, ...guideWindow(this.now()) });
+      const { readBody } = this.options;
+      const request = { url: address, ...guideWindow(this.now()) };
+      text = readBody
+        ? await readBody(await this.options.host.invoke('fetch_epg', { ...request, delivery: 'body' }))
+        : await this.options.host.invoke('fetch_epg', request);
     } catch {
       return GuideMap.empty;
     }

@@ -44,6 +44,28 @@ describe('XMLTV guide', () => {
     expect(host.calls).toHaveLength(0);
   });
 
+  it('reads a map the host kept for the page when it can, and gives up on one it cannot read', async () => {
+    const host = new FakeHost();
+    host.answer('fetch_epg', 'map-1');
+    const { store } = memoryStore({});
+    const readBody = vi.fn(async (id: string) =>
+      id === 'map-1' ? JSON.stringify(MAP) : Promise.reject(new Error('x')),
+    );
+    const options = { store, host: host.port(), address: () => 'http://p/xmltv.php', now: () => NOW, readBody };
+    const xmltv = new XmltvGuide(options);
+    await xmltv.load();
+    expect(host.calls[0]!.args).toEqual({
+      url: 'http://p/xmltv.php',
+      fromTs: 1_699_996_400,
+      toTs: 1_700_021_600,
+      delivery: 'body',
+    });
+    expect(xmltv.find({ epg_channel_id: 'news.uk' })?.[0]?.title).toBe('Morning <b>News</b>');
+    host.answer('fetch_epg', 'gone');
+    const unread = new XmltvGuide({ ...options, store: memoryStore({}).store });
+    expect((await unread.load()).size).toBe(0);
+  });
+
   it('survives a map that does not parse, a failing host and a store too small, keeping other keys', async () => {
     expect((await guide('<html>not json').xmltv.load()).size).toBe(0);
     const failing = guide(null);
