@@ -138,6 +138,15 @@ try {
   });
   const before = await heapUsed(page);
   const cold = await profiled(page, 'cold', () => untilFilled(page, 'click', 40));
+  // The page stores the guide in a task of its own once the rows are drawn, through a transient
+  // copy of the text; the growth is measured once that write is done, so that copy is never
+  // counted in one run and left out in the next.
+  await page
+    .waitForFunction(
+      () => Array.from({ length: localStorage.length }, (_, index) => localStorage.key(index)).includes('epg_xmltv'),
+      { timeout: 60_000, polling: 100 },
+    )
+    .catch(() => undefined);
   const after = await heapUsed(page);
   const mapChars = await page.evaluate(() => (localStorage.getItem('epg_xmltv') ?? '').length);
   const aloneMs = convertAloneMs();
