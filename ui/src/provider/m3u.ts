@@ -162,7 +162,20 @@ export function parseM3U(text: string): M3UCatalogue {
     group.members.push(entry);
     all.push(entry);
   }
+  forgetLastRegExpSubject();
   return { cats, items, all, guideUrls, truncated };
+}
+
+const EMPTY_PATTERN = /(?:)/;
+
+/**
+ * The engine keeps the subject of the last successful regular expression match (`RegExp.input`).
+ * The reader matches some on slices of the playlist (guide addresses, catch-up templates, header
+ * names), and a slice keeps the whole text alive: a match on an empty string lets the text go
+ * with its catalogue instead of at the page's next match.
+ */
+function forgetLastRegExpSubject(): void {
+  EMPTY_PATTERN.exec('');
 }
 
 /**
@@ -311,6 +324,11 @@ class LineScanner {
   playerReferrer = '';
   playerOptionCount = 0;
   private next = 0;
+  private id = '';
+  private name = '';
+  private logo = '';
+  private group = '';
+  private seen = 0;
   private lastPlayerValue = '';
   private readonly commas: ForwardSearch;
   private readonly quotes: ForwardSearch;
@@ -396,60 +414,62 @@ class LineScanner {
    * counts as an ordinary character. Leaves the line's rare attributes in `rare`.
    */
   readInfoLine(pendingGroup: string): M3UItem {
-    const text = this.text;
-    const lineStart = this.lineStart;
     const lineEnd = this.lineEnd;
-    let id = '';
-    let name = '';
-    let logo = '';
-    let group = '';
-    let seen = 0;
+    this.id = '';
+    this.name = '';
+    this.logo = '';
+    this.group = '';
     this.rare = null;
+    this.seen = 0;
     // For each attribute, the value of its first `<name>="…"` (letter case ignored) in the head:
     // exactly what a case-insensitive search for `<name>="([^"]*)"` there finds. Every `="` is a
-    // quote after an equals sign and its value runs to the next quote, so the values are the
-    // stretches between consecutive quotes of the head whose first quote has "=" before it: an
-    // opening quote with its closing one, or a closing quote (of a value ending in "=") with the
-    // quote after it. Quotes pair up to tell where the head ends.
-    let headEnd = lineEnd;
-    let previous = -1;
-    let closing = false;
-    let comma = -1;
-    for (let quote = this.quoteIn(lineStart, lineEnd); ; quote = this.quoteIn(quote + 1, lineEnd)) {
-      if (closing) {
-        if (quote < 0) {
-          if (comma >= 0) headEnd = comma;
-          break;
-        }
-      } else {
-        comma = this.commaIn(previous < 0 ? lineStart : previous + 1, lineEnd);
-        if (quote < 0 || (comma >= 0 && comma < quote)) {
-          if (comma >= 0) headEnd = comma;
-          break;
-        }
+    // quote after an equals sign, so walking the quotes of the head visits them all, in order:
+    // each opening quote with its closing one, and each closing quote that has an equals sign
+    // before it with the quote after it (a value ending in "=" followed by another quote).
+    let quote = this.quoteIn(this.lineStart, lineEnd);
+    let from = this.lineStart;
+    let closedAt = -1;
+    let headEnd: number;
+    for (;;) {
+      const comma = this.commaIn(from, lineEnd);
+      if (quote < 0) {
+        headEnd = comma >= 0 ? comma : lineEnd;
+        break;
       }
-      if (previous >= 0 && text.charCodeAt(previous - 1) === EQUALS) {
-        const attribute = nameBefore(text, lineStart, previous - 1);
-        if (attribute !== 0 && (seen & attribute) === 0) {
-          seen |= attribute;
-          // Variants of one channel (SD, HD, backup) share a guide id: one string for them all.
-          if (attribute === TVG_ID) id = this.guideIds.take(previous + 1, quote);
-          else if (attribute === TVG_NAME) name = text.slice(previous + 1, quote);
-          else if (attribute === TVG_LOGO) logo = text.slice(previous + 1, quote);
-          // Many entries share a group: one string per group instead of one per entry.
-          else if (attribute === GROUP_TITLE) group = this.groupNames.take(previous + 1, quote);
-          else this.keepRare(attribute, text.slice(previous + 1, quote));
-        }
+      if (comma >= 0 && comma < quote) {
+        headEnd = comma;
+        break;
       }
-      previous = quote;
-      closing = !closing;
+      if (closedAt >= 0) this.attribute(closedAt, quote);
+      const close = this.quoteIn(quote + 1, lineEnd);
+      if (close < 0) {
+        headEnd = comma >= 0 ? comma : lineEnd;
+        break;
+      }
+      this.attribute(quote, close);
+      closedAt = close;
+      from = close + 1;
+      quote = this.quoteIn(from, lineEnd);
     }
+    let name = this.name;
     if (name === '' && headEnd < lineEnd) name = this.trimmedSlice(headEnd + 1, lineEnd);
-    return newEntry(name || UNKNOWN_NAME, logo, id, group || pendingGroup || NO_GROUP);
+    return newEntry(name || UNKNOWN_NAME, this.logo, this.id, this.group || pendingGroup || NO_GROUP);
   }
 
-  private keepRare(attribute: number, value: string): void {
-    (this.rare ??= [])[RARE_ATTRIBUTES.indexOf(attribute)] = value;
+  /** The value between the quotes at `open` and `close`, when an attribute name and "=" come before. */
+  private attribute(open: number, close: number): void {
+    const text = this.text;
+    if (text.charCodeAt(open - 1) !== EQUALS) return;
+    const attribute = nameBefore(text, this.lineStart, open - 1);
+    if (attribute === 0 || (this.seen & attribute) !== 0) return;
+    this.seen |= attribute;
+    // Variants of one channel (SD, HD, backup) share a guide id: one string for them all.
+    if (attribute === TVG_ID) this.id = this.guideIds.take(open + 1, close);
+    else if (attribute === TVG_NAME) this.name = text.slice(open + 1, close);
+    else if (attribute === TVG_LOGO) this.logo = text.slice(open + 1, close);
+    // Many entries share a group: one string per group instead of one per entry.
+    else if (attribute === GROUP_TITLE) this.group = this.groupNames.take(open + 1, close);
+    else (this.rare ??= [])[RARE_ATTRIBUTES.indexOf(attribute)] = text.slice(open + 1, close);
   }
 
   private quoteIn(from: number, lineEnd: number): number {
