@@ -11,8 +11,9 @@
 // Beyond names and groups, an entry may carry what its stream needs to play: request headers
 // (attributes, `#EXTVLCOPT` lines, an `address|Header=value` suffix) and a catch-up archive
 // (see m3uCatchup.ts). These rarer parts are read off the fast path, only for entries that have them.
-import { readCatchup, type CatchupType } from './m3uCatchup';
-import { StreamOptionsBuilder, type StreamOptions } from './streamOptions';
+import { readCatchup, type CatchupType, type M3UCatchup } from './m3uCatchup';
+import { soundHeaderValue, StreamOptionsBuilder, type StreamOptions } from './streamOptions';
+import { ForwardSearch, isTrimmed, PositionIds, TextInterner } from './m3uText';
 import type { CatalogueItem, CategoryRecord } from './types';
 
 /** An item built from a playlist entry. */
@@ -95,8 +96,6 @@ export function parseM3U(text: string): M3UCatalogue {
   let current: M3UItem | null = null;
   // The rare attributes of the current entry's `#EXTINF` line (null when it had none).
   let currentRare: string[] | null = null;
-  // `#EXTVLCOPT` options seen since the last address: they belong to the next one.
-  let playerOptions: string[] | null = null;
   let pendingGroup = '';
   let truncated = false;
   const streamIds = new PositionIds('m3u_');
@@ -114,8 +113,7 @@ export function parseM3U(text: string): M3UCatalogue {
         pendingGroup = scanner.textAfterColon();
         if (current !== null && pendingGroup !== '') current.group = pendingGroup;
       } else if (scanner.lineStartsWith('#EXTVLCOPT')) {
-        playerOptions ??= [];
-        if (playerOptions.length < MAX_PLAYER_OPTIONS) playerOptions.push(scanner.textAfterColon());
+        scanner.readPlayerOption();
       } else if (scanner.lineStartsWith('#EXTM3U')) {
         readGuideUrls(text.slice(lineStart, Math.min(lineEnd, lineStart + MAX_HEADER_LINE_READ)), guideUrls);
       }
@@ -126,18 +124,14 @@ export function parseM3U(text: string): M3UCatalogue {
       truncated = true;
       break;
     }
-    const entry: M3UItem = current ?? newEntry(UNKNOWN_NAME, '', '', NO_GROUP);
+    let entry: M3UItem = current ?? newEntry(UNKNOWN_NAME, '', '', NO_GROUP);
     // The search stays inside the address: a forward search over the text would run on into the
     // next entries, whose group names often hold a "|".
     let url = text.slice(lineStart, lineEnd);
     const pipe = url.indexOf('|');
     if (pipe >= 0) url = scanner.trimmedSlice(lineStart, lineStart + pipe);
     entry.url = url;
-    const rare = currentRare;
-    const options = playerOptions;
     current = null;
-    currentRare = null;
-    playerOptions = null;
     entry.stream_id = streamIds.next();
     let group = groups.get(entry.group);
     if (group === undefined) {
@@ -150,32 +144,58 @@ export function parseM3U(text: string): M3UCatalogue {
       // Share one string per group rather than keeping a slice per item.
       entry.group = group.name;
     }
+    // `#EXTVLCOPT` options belong to the next address, whatever entry it ends.
+    const { playerUserAgent, playerReferrer } = scanner;
+    if (scanner.playerOptionCount !== 0) scanner.forgetPlayerOptions();
+    if (currentRare !== null || pipe >= 0) {
+      entry = withStreamNeeds(
+        entry,
+        currentRare,
+        playerUserAgent,
+        playerReferrer,
+        pipe < 0 ? null : text.slice(lineStart + pipe + 1, lineEnd),
+      );
+    } else if (playerUserAgent !== '' || playerReferrer !== '') {
+      entry = withStreamOptions(entry, playerOptions(playerUserAgent, playerReferrer));
+    }
+    currentRare = null;
     group.members.push(entry);
     all.push(entry);
-    // Last: the few entries this gives more fields take another shape, and every store after it
-    // in this loop would then have to handle both shapes.
-    if (rare !== null || options !== null || pipe >= 0) {
-      addStreamNeeds(entry, rare, options, pipe < 0 ? null : text.slice(lineStart + pipe + 1, lineEnd));
-    }
   }
+  forgetLastRegExpSubject();
   return { cats, items, all, guideUrls, truncated };
 }
 
+const EMPTY_PATTERN = /(?:)/;
+
 /**
- * Request headers and catch-up of an entry, from the rare attributes of its `#EXTINF` line, the
- * `#EXTVLCOPT` lines before its address and its address suffix (strongest last).
+ * The engine keeps the subject of the last successful regular expression match (`RegExp.input`).
+ * The reader matches some on slices of the playlist (guide addresses, catch-up templates, header
+ * names), and a slice keeps the whole text alive: a match on an empty string lets the text go
+ * with its catalogue instead of at the page's next match.
  */
-function addStreamNeeds(
+function forgetLastRegExpSubject(): void {
+  EMPTY_PATTERN.exec('');
+}
+
+/**
+ * The entry with its request headers and catch-up, from the rare attributes of its `#EXTINF` line,
+ * the `#EXTVLCOPT` options before its address and its address suffix (strongest last). A new
+ * object when it gains fields (see withStreamOptions), else the entry itself.
+ */
+function withStreamNeeds(
   entry: M3UItem,
   rare: string[] | null,
-  playerOptions: string[] | null,
+  playerUserAgent: string,
+  playerReferrer: string,
   suffix: string | null,
-): void {
+): M3UItem {
   const options = new StreamOptionsBuilder();
+  let catchup: M3UCatchup | null = null;
   if (rare !== null) {
     if (rare[0] !== undefined) options.setUserAgent(rare[0]);
     if (rare[1] !== undefined) options.setReferrer(rare[1]);
-    const catchup = readCatchup(
+    catchup = readCatchup(
       {
         catchup: rare[2] ?? '',
         catchupType: rare[3] ?? '',
@@ -185,17 +205,77 @@ function addStreamNeeds(
       },
       entry.url,
     );
-    if (catchup !== null) {
-      entry.tv_archive = 1;
-      entry.tv_archive_duration = catchup.days;
-      entry.catchup_type = catchup.type;
-      entry.catchup_source = catchup.source;
-    }
   }
-  if (playerOptions !== null) for (const option of playerOptions) options.readPlayerOption(option);
+  // Already sound and trimmed, and each the last of its kind: as strong as every option before it.
+  if (playerUserAgent !== '') options.setUserAgent(playerUserAgent);
+  if (playerReferrer !== '') options.setReferrer(playerReferrer);
   if (suffix !== null) options.readAddressSuffix(suffix);
   const built = options.build();
-  if (built !== null) entry.stream_options = built;
+  if (catchup !== null) return withCatchup(entry, catchup, built);
+  return built === null ? entry : withStreamOptions(entry, built);
+}
+
+/** Options from `#EXTVLCOPT` lines alone (at least one of them set), as StreamOptionsBuilder builds them. */
+function playerOptions(userAgent: string, referrer: string): StreamOptions {
+  if (userAgent === '') return { referrer };
+  return referrer === '' ? { userAgent } : { userAgent, referrer };
+}
+
+// The few entries with more fields are built whole, as literals, rather than given properties one
+// by one: adding properties to an object moves it to a hidden class of its own (and an extra
+// property store), which optimised code checks and which dies with the last such entry.
+
+/** A copy of a plain entry with request headers. */
+function withStreamOptions(entry: M3UItem, options: StreamOptions): M3UItem {
+  return {
+    name: entry.name,
+    title: entry.title,
+    stream_icon: entry.stream_icon,
+    logo: entry.logo,
+    epg_channel_id: entry.epg_channel_id,
+    group: entry.group,
+    _section: 'live',
+    url: entry.url,
+    stream_id: entry.stream_id,
+    stream_options: options,
+  };
+}
+
+/** A copy of a plain entry with its archive and, when it has any, its request headers. */
+function withCatchup(entry: M3UItem, catchup: M3UCatchup, options: StreamOptions | null): M3UItem {
+  if (options === null) {
+    return {
+      name: entry.name,
+      title: entry.title,
+      stream_icon: entry.stream_icon,
+      logo: entry.logo,
+      epg_channel_id: entry.epg_channel_id,
+      group: entry.group,
+      _section: 'live',
+      url: entry.url,
+      stream_id: entry.stream_id,
+      tv_archive: 1,
+      tv_archive_duration: catchup.days,
+      catchup_type: catchup.type,
+      catchup_source: catchup.source,
+    };
+  }
+  return {
+    name: entry.name,
+    title: entry.title,
+    stream_icon: entry.stream_icon,
+    logo: entry.logo,
+    epg_channel_id: entry.epg_channel_id,
+    group: entry.group,
+    _section: 'live',
+    url: entry.url,
+    stream_id: entry.stream_id,
+    tv_archive: 1,
+    tv_archive_duration: catchup.days,
+    catchup_type: catchup.type,
+    catchup_source: catchup.source,
+    stream_options: options,
+  };
 }
 
 const GUIDE_ATTRIBUTE = /(?:^|\s)(?:x-tvg-url|url-tvg)=(?:"([^"]*)"|(\S+))/gi;
@@ -232,16 +312,24 @@ function newEntry(name: string, logo: string, guideId: string, group: string): M
  * of the file.
  */
 class LineScanner {
+  /** Keeps the hidden class alive between parses (see m3uText.ts). */
+  static readonly idle = new LineScanner('');
+
   lineStart = 0;
   lineEnd = 0;
   /** The rare attributes of the last `#EXTINF` line, by their place in RARE_ATTRIBUTES. */
   rare: string[] | null = null;
+  /** What the `#EXTVLCOPT` lines since the last address ask for ("" for nothing), and how many there were. */
+  playerUserAgent = '';
+  playerReferrer = '';
+  playerOptionCount = 0;
   private next = 0;
   private id = '';
   private name = '';
   private logo = '';
   private group = '';
   private seen = 0;
+  private lastPlayerValue = '';
   private readonly commas: ForwardSearch;
   private readonly quotes: ForwardSearch;
   private readonly groupNames: TextInterner;
@@ -279,6 +367,45 @@ class LineScanner {
       if (this.text.charCodeAt(position) === COLON) return this.trimmedSlice(position + 1, this.lineEnd);
     }
     return '';
+  }
+
+  /**
+   * `#EXTVLCOPT:<name>=<value>`: an `http-user-agent` or `http-referrer` (`http-referer`) for the
+   * next address, kept when its value is sound; other player options are ignored. The name is the
+   * text between the first colon and the first "=", trimmed, letter case ignored. Only the last
+   * sound value of each kind is kept: applied after the attributes, it replaces them as every
+   * option before it would have.
+   */
+  readPlayerOption(): void {
+    if (this.playerOptionCount++ >= MAX_PLAYER_OPTIONS) return;
+    const text = this.text;
+    const lineEnd = this.lineEnd;
+    let nameStart = this.lineStart;
+    while (nameStart < lineEnd && text.charCodeAt(nameStart) !== COLON) nameStart++;
+    nameStart++;
+    let equals = nameStart;
+    while (equals < lineEnd && text.charCodeAt(equals) !== EQUALS) equals++;
+    if (equals >= lineEnd) return;
+    let nameEnd = equals;
+    while (nameStart < nameEnd && isTrimmed(text.charCodeAt(nameStart))) nameStart++;
+    while (nameEnd > nameStart && isTrimmed(text.charCodeAt(nameEnd - 1))) nameEnd--;
+    const userAgent = nameIs(text, nameStart, nameEnd, 'http-user-agent');
+    if (!userAgent && !nameIs(text, nameStart, nameEnd, 'http-referrer')) {
+      if (!nameIs(text, nameStart, nameEnd, 'http-referer')) return;
+    }
+    let value = soundHeaderValue(text.slice(equals + 1, lineEnd));
+    if (value === '') return;
+    // Playlists repeat one user agent on many entries: they share one string.
+    if (value === this.lastPlayerValue) value = this.lastPlayerValue;
+    this.lastPlayerValue = value;
+    if (userAgent) this.playerUserAgent = value;
+    else this.playerReferrer = value;
+  }
+
+  forgetPlayerOptions(): void {
+    this.playerUserAgent = '';
+    this.playerReferrer = '';
+    this.playerOptionCount = 0;
   }
 
   /**
@@ -363,108 +490,6 @@ class LineScanner {
   }
 }
 
-/** Hands out one string per distinct piece of the text. Known pieces are found by a hash of their
- * characters, so a piece seen before costs no new string, not even a throw-away one. */
-class TextInterner {
-  private readonly byHash = new Map<number, string>();
-  // Pieces whose hash is taken by another text; rare enough that a keyed map suffices.
-  private readonly colliding = new Map<string, string>();
-  private last = '';
-
-  constructor(private readonly text: string) {}
-
-  take(start: number, end: number): string {
-    const text = this.text;
-    const length = end - start;
-    // Playlists often list a group's entries together: many pieces equal the one before.
-    const last = this.last;
-    if (last.length === length && text.startsWith(last, start)) return last;
-    const hash = hashOf(text, start, end);
-    let known = this.byHash.get(hash);
-    if (known === undefined) {
-      known = text.slice(start, end);
-      this.byHash.set(hash, known);
-    } else if (known.length !== length || !text.startsWith(known, start)) {
-      known = this.shareColliding(text.slice(start, end));
-    }
-    this.last = known;
-    return known;
-  }
-
-  private shareColliding(piece: string): string {
-    const known = this.colliding.get(piece);
-    if (known !== undefined) return known;
-    this.colliding.set(piece, piece);
-    return piece;
-  }
-}
-
-/** A 30-bit hash of `text[start, end)`: small integers keep the map lookups cheap. */
-function hashOf(text: string, start: number, end: number): number {
-  let hash = end - start;
-  for (let position = start; position < end; position++) {
-    hash = Math.imul(hash ^ text.charCodeAt(position), 0x01000193);
-  }
-  return hash & 0x3fffffff;
-}
-
-/** The ids "<prefix>0", "<prefix>1", … in turn. Built from a cached head and a table of three-digit
- * tails, so each id is one short string and no number is turned into text per entry. */
-class PositionIds {
-  private position = 0;
-  private head: string;
-
-  constructor(private readonly prefix: string) {
-    this.head = prefix;
-  }
-
-  next(): string {
-    const position = this.position++;
-    const tail = position % 1000;
-    if (position < 1000) return this.prefix + String(position);
-    if (tail === 0) this.head = this.prefix + String(position / 1000);
-    return this.head + THREE_DIGITS[tail];
-  }
-}
-
-const THREE_DIGITS = Array.from({ length: 1000 }, (_, value) => String(value).padStart(3, '0'));
-
-/** indexOf that remembers its last answer: asking again from a later point before that answer
- * costs nothing, so forward-only searches stay linear over the whole text. */
-class ForwardSearch {
-  private searchedFrom = Number.MAX_SAFE_INTEGER;
-  private found = -1;
-
-  constructor(
-    private readonly text: string,
-    private readonly needle: string,
-  ) {}
-
-  find(from: number): number {
-    if (from >= this.searchedFrom && (this.found < 0 || this.found >= from)) return this.found;
-    this.searchedFrom = from;
-    this.found = this.text.indexOf(this.needle, from);
-    return this.found;
-  }
-}
-
-/** The characters String.prototype.trim removes. */
-function isTrimmed(code: number): boolean {
-  if (code <= 32) return code === 32 || (code >= 9 && code <= 13);
-  if (code < 160) return false;
-  return (
-    code === 160 ||
-    code === 0x1680 ||
-    (code >= 0x2000 && code <= 0x200a) ||
-    code === 0x2028 ||
-    code === 0x2029 ||
-    code === 0x202f ||
-    code === 0x205f ||
-    code === 0x3000 ||
-    code === 0xfeff
-  );
-}
-
 /** Which wanted attribute name ends just before `end` (0 for none), letter case ignored. */
 function nameBefore(text: string, lineStart: number, end: number): number {
   switch (text.charCodeAt(end - 1) | 0x20) {
@@ -489,6 +514,11 @@ function nameBefore(text: string, lineStart: number, end: number): number {
     default:
       return 0;
   }
+}
+
+/** True when `text[start, end)` is `lowerName` (ASCII, lower case), letter case ignored. */
+function nameIs(text: string, start: number, end: number, lowerName: string): boolean {
+  return end - start === lowerName.length && nameEndsAt(text, start, end, lowerName);
 }
 
 /** True when `lowerName` (ASCII, lower case) ends just before `end`, letter case ignored. Non-ASCII

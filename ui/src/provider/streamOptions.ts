@@ -37,17 +37,20 @@ export function isSoundHeaderName(name: string): boolean {
  * (attributes, then `#EXTVLCOPT` lines, then the address suffix); a later source replaces a value.
  */
 export class StreamOptionsBuilder {
+  /** Keeps the hidden class alive between playlist loads (see m3uText.ts). */
+  static readonly idle = new StreamOptionsBuilder();
+
   private userAgent = '';
   private referrer = '';
   private headers: Record<string, string> | null = null;
 
   setUserAgent(value: string): void {
-    const sound = soundValue(value);
+    const sound = soundHeaderValue(value);
     if (sound !== '') this.userAgent = sound;
   }
 
   setReferrer(value: string): void {
-    const sound = soundValue(value);
+    const sound = soundHeaderValue(value);
     if (sound !== '') this.referrer = sound;
   }
 
@@ -56,7 +59,7 @@ export class StreamOptionsBuilder {
     const lower = name.toLowerCase();
     if (lower === 'user-agent') return this.setUserAgent(value);
     if (lower === 'referer' || lower === 'referrer') return this.setReferrer(value);
-    const sound = soundValue(value);
+    const sound = soundHeaderValue(value);
     // The engine's header list escapes its commas with a backslash: a value ending in one would
     // swallow the comma before the next header.
     if (!isSoundHeaderName(name) || sound === '' || sound.endsWith('\\')) return;
@@ -65,16 +68,6 @@ export class StreamOptionsBuilder {
     if (!(name in headers) && Object.keys(headers).length >= MAX_EXTRA_HEADERS) return;
     headers[name] = sound;
     this.headers = headers;
-  }
-
-  /** `#EXTVLCOPT:<name>=<value>` (the text after the colon); other player options are ignored. */
-  readPlayerOption(option: string): void {
-    const equals = option.indexOf('=');
-    if (equals < 0) return;
-    const name = option.slice(0, equals).trim().toLowerCase();
-    const value = option.slice(equals + 1);
-    if (name === 'http-user-agent') this.setUserAgent(value);
-    else if (name === 'http-referrer' || name === 'http-referer') this.setReferrer(value);
   }
 
   /**
@@ -93,7 +86,12 @@ export class StreamOptionsBuilder {
 
   /** The gathered options, or null when there are none. */
   build(): StreamOptions | null {
-    if (this.userAgent === '' && this.referrer === '' && this.headers === null) return null;
+    const { userAgent, referrer } = this;
+    // Without extra headers, literals: their hidden classes live as long as this code (see m3u.ts).
+    if (this.headers === null) {
+      if (userAgent !== '') return referrer === '' ? { userAgent } : { userAgent, referrer };
+      return referrer === '' ? null : { referrer };
+    }
     const options: StreamOptions = {};
     if (this.userAgent !== '') options.userAgent = this.userAgent;
     if (this.referrer !== '') options.referrer = this.referrer;
@@ -103,7 +101,7 @@ export class StreamOptionsBuilder {
 }
 
 /** The value trimmed, or "" when it is not sound (a line break anywhere drops it whole). */
-function soundValue(value: string): string {
+export function soundHeaderValue(value: string): string {
   return isSoundHeaderValue(value) ? value.trim() : '';
 }
 

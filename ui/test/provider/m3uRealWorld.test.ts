@@ -183,6 +183,18 @@ describe('catch-up attributes', () => {
 });
 
 describe('size', () => {
+  it('leaves no piece of the playlist as the last regular expression subject', () => {
+    // A piece of the text keeps all of it alive: a dropped playlist would stay until the page's next match.
+    parseM3U(
+      lines(
+        '#EXTM3U x-tvg-url="http://g.example/a.xml"',
+        '#EXTINF:-1 catchup-source="http://arc/{utc}",T',
+        'http://x/1|X-Key=1',
+      ),
+    );
+    expect(RegExp.input).toBe('');
+  });
+
   it(`stops after ${MAX_M3U_ENTRIES.toLocaleString('en')} entries: 100 MiB of one-character lines`, () => {
     const text = 'a\n'.repeat(50 * 1024 * 1024);
     const result = parseM3U(text);
