@@ -32,7 +32,7 @@ function placedApart(style: CSSStyleDeclaration): boolean {
 
 /** Whether everything inside an element may move without its scrollers (a transform may be animated). */
 function movesInside(style: CSSStyleDeclaration): boolean {
-  return placedApart(style) || style.transform !== 'none';
+  return placedApart(style) || (style.transform !== 'none' && style.transform !== '');
 }
 
 function copy(box: Box): Box {
