@@ -3,7 +3,7 @@
 // over hundreds of cards costs more than a frame's budget. Page thread only.
 import { BoxCache } from './BoxCache';
 import { collectCandidates } from './candidates';
-import { NEVER_SELECTOR, STOP_SELECTOR, zoneOf, type Zone } from './conventions';
+import { NEVER_SELECTOR, SIDEBAR_SELECTOR, STOP_SELECTOR, TOPBAR_SELECTOR, zoneOf, type Zone } from './conventions';
 import type { Box } from './geometry';
 
 /** The list is collected afresh when it is this old. */
@@ -30,6 +30,29 @@ function onlyMarks(record: MutationRecord): boolean {
   for (const name of before) if (!after.has(name) && !MARK_CLASSES.has(name)) return false;
   for (const name of after) if (!before.has(name) && !MARK_CLASSES.has(name)) return false;
   return true;
+}
+
+/** The zones of many controls (as zoneOf), each ancestor looked at once for all of them. */
+function zonesOf(list: readonly Element[]): Map<Element, Zone> {
+  const inside = new Map<Element, { sidebar: boolean; topbar: boolean }>();
+  const within = (node: Element): { sidebar: boolean; topbar: boolean } => {
+    let known = inside.get(node);
+    if (!known) {
+      const outer = node.parentElement ? within(node.parentElement) : { sidebar: false, topbar: false };
+      known = {
+        sidebar: outer.sidebar || node.matches(SIDEBAR_SELECTOR),
+        topbar: outer.topbar || node.matches(TOPBAR_SELECTOR),
+      };
+      inside.set(node, known);
+    }
+    return known;
+  };
+  return new Map(
+    list.map((element) => {
+      const found = within(element);
+      return [element, found.sidebar ? 'sb' : found.topbar ? 'tb' : 'main'];
+    }),
+  );
 }
 
 /**
@@ -120,7 +143,7 @@ export class CandidateCache {
     this.boxCache.clear();
     const list = collectCandidates(scope, this.boxCache);
     this.list = list;
-    this.zones = new Map(list.map((element) => [element, zoneOf(element)]));
+    this.zones = zonesOf(list);
     this.scope = scope;
     this.takenAtMs = nowMs;
     return list;
