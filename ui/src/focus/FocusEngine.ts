@@ -2,7 +2,8 @@
 // OK activates it, OK held 550 ms gives the second action, Back steps out of panels, the Menu key
 // opens the features menu. Dormant on a desktop until the first arrow key; on for good after.
 // Runs on the page's thread and listens to keys before the screen does (window, capture phase).
-import { CandidateCache, findScope, isDisplayed } from './candidates';
+import { CandidateCache } from './CandidateCache';
+import { findScope, isDisplayed } from './candidates';
 import {
   CARD_SELECTOR,
   CATEGORY_LIST_SELECTOR,
@@ -287,7 +288,7 @@ export class FocusEngine {
 
   /** One arrow press. */
   move(direction: Direction): void {
-    const scope = findScope(this.scopeHooks());
+    const scope = this.findScope();
     const candidates = this.cache.candidates(scope);
     if (candidates.length === 0) return;
     const current = this.current;
@@ -305,7 +306,8 @@ export class FocusEngine {
     else if (zone === 'main') {
       const main = rest.filter((candidate) => this.cache.zone(candidate) === 'main');
       if (direction === 'left') {
-        const row = main.filter((candidate) => sameRow(currentBox, boxOf(candidate)));
+        const mainBoxes = this.boxesOf(main);
+        const row = main.filter((_, index) => sameRow(currentBox, mainBoxes[index]!));
         target = this.pick(currentBox, row, direction) ?? this.enterZone('sb', currentBox, rest, direction);
       } else {
         target = this.pick(currentBox, main, direction);
@@ -318,8 +320,18 @@ export class FocusEngine {
     if (target) this.focusControl(target);
   }
 
+  /**
+   * The boxes of candidates now. The focused control and those focused lately are read from the
+   * page: their boxes grow and shrink with the focus.
+   */
+  private boxesOf(list: readonly HTMLElement[]): Box[] {
+    const live = new Set<Element>(this.history);
+    if (this.current) live.add(this.current);
+    return this.cache.boxes(list, live);
+  }
+
   private pick(from: Box, list: readonly HTMLElement[], direction: Direction): HTMLElement | null {
-    const index = nearest(from, list.map(boxOf), direction, this.anchor);
+    const index = nearest(from, this.boxesOf(list), direction, this.anchor);
     return index >= 0 ? list[index]! : null;
   }
 
@@ -343,7 +355,7 @@ export class FocusEngine {
     if (direction === 'left' || direction === 'right') {
       const rail = railOf(current);
       const row = [current, ...rest.filter((candidate) => railOf(candidate) === rail)];
-      const boxes = row.map((each) => (each === current ? box : boxOf(each)));
+      const boxes = [box, ...this.boxesOf(row.slice(1))];
       const index = railStep(box, boxes, direction, this.anchor);
       return index >= 0 ? row[index]! : null;
     }
@@ -351,7 +363,7 @@ export class FocusEngine {
       current,
       ...rest.filter((candidate) => candidate.matches(CARD_SELECTOR) && this.cache.zone(candidate) === 'main'),
     ];
-    const boxes = cards.map((each) => (each === current ? box : boxOf(each)));
+    const boxes = [box, ...this.boxesOf(cards.slice(1))];
     const index = adjacentRowStart(box, boxes, direction);
     if (index >= 0) {
       const target = cards[index]!;
@@ -366,12 +378,12 @@ export class FocusEngine {
   initialOf(candidates: readonly HTMLElement[]): HTMLElement | null {
     const start = candidates.find((candidate) => candidate.matches(START_SELECTOR));
     if (start) return start;
-    const index = firstBox(candidates.map(boxOf));
+    const index = firstBox(this.boxesOf(candidates));
     return index >= 0 ? candidates[index]! : null;
   }
 
   focusInitial(): void {
-    const scope = findScope(this.scopeHooks());
+    const scope = this.findScope();
     const candidates = this.cache.candidates(scope);
     this.currentScope = scope;
     const first = this.initialOf(candidates);
@@ -395,7 +407,8 @@ export class FocusEngine {
       }
     } else if (previousScope === scope && this.lastBox) {
       const box = this.lastBox;
-      const index = closestTo({ x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2 }, candidates.map(boxOf));
+      const centre = { x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2 };
+      const index = closestTo(centre, this.boxesOf(candidates));
       target = index >= 0 ? candidates[index]! : null;
     }
     target ??= this.initialOf(candidates);
@@ -408,7 +421,7 @@ export class FocusEngine {
     this.lostCheckPending = true;
     this.clock.frame(() => {
       this.lostCheckPending = false;
-      const scope = findScope(this.scopeHooks());
+      const scope = this.findScope();
       const current = this.current;
       if (current && scope.contains(current) && this.usable(current)) {
         this.glow?.follow(current);
@@ -470,7 +483,7 @@ export class FocusEngine {
     if (!(target instanceof HTMLElement) || target === this.current) return;
     if (!this.cache.isStop(target)) return;
     this.anchor = { x: null, y: null };
-    this.currentScope = findScope(this.scopeHooks());
+    this.currentScope = this.findScope();
     this.focusControl(target, false);
   }
 
@@ -480,7 +493,7 @@ export class FocusEngine {
     if (!(control instanceof HTMLElement) || !this.usable(control)) return false;
     this.turnOn();
     this.anchor = { x: null, y: null };
-    this.currentScope = findScope(this.scopeHooks());
+    this.currentScope = this.findScope();
     this.focusControl(control);
     return true;
   }
@@ -552,6 +565,11 @@ export class FocusEngine {
       this.anchor = { x: null, y: null };
       this.focusControl(home);
     }
+  }
+
+  /** The open panel that traps the focus, or the whole page. */
+  private findScope(): Element {
+    return findScope(this.scopeHooks(), (selector) => this.cache.matching(selector));
   }
 
   scopeHooks() {

@@ -1,6 +1,6 @@
 // The focus engine's view of the page: whether a control is displayed, whether a floating panel
-// covers it, which open panel traps the focus, and the list of candidates in that scope, cached
-// because style and hit tests force layout. Page thread only.
+// covers it, which open panel traps the focus, and the list of candidates in that scope (kept by
+// CandidateCache, because style and hit tests force layout). Page thread only.
 import {
   NAMED_PANELS,
   NEVER_SELECTOR,
@@ -8,29 +8,34 @@ import {
   SIDEBAR_SELECTOR,
   STOP_SELECTOR,
   TRAP_SELECTOR,
-  zoneOf,
-  type Zone,
 } from './conventions';
+import type { BoxCache } from './BoxCache';
+import type { Box } from './geometry';
 
 const MIN_SIZE_PX = 4;
 /** Floating things at or above this stacking order hide what lies under them. */
 const COVER_Z_INDEX = 50;
-export const CACHE_LIFETIME_MS = 500;
 
 /**
- * Whether a control is displayed (scrolled out of view still counts). The box is read first: a
- * control outside the layout (display none on it or an ancestor, `hidden`) has an empty box, and
- * the box costs less than the computed style, which is read only for what remains.
+ * The box and computed style of a displayed control (scrolled out of view still counts), or null.
+ * The box is read first: a control outside the layout (display none on it or an ancestor,
+ * `hidden`) has an empty box, and the box costs less than the computed style, which is read only
+ * for what remains.
  */
-export function isDisplayed(element: Element): boolean {
-  if (!(element instanceof HTMLElement) || !element.isConnected) return false;
-  if ((element as HTMLButtonElement).disabled === true) return false;
+function displayedBox(element: Element): { box: DOMRect; style: CSSStyleDeclaration } | null {
+  if (!(element instanceof HTMLElement) || !element.isConnected) return null;
+  if ((element as HTMLButtonElement).disabled === true) return null;
   const box = element.getBoundingClientRect();
-  if (box.width < MIN_SIZE_PX || box.height < MIN_SIZE_PX) return false;
-  if (element.hidden) return false;
+  if (box.width < MIN_SIZE_PX || box.height < MIN_SIZE_PX) return null;
+  if (element.hidden) return null;
   const style = getComputedStyle(element);
-  if (style.display === 'none' || style.visibility === 'hidden' || style.visibility === 'collapse') return false;
-  return Number.parseFloat(style.opacity) !== 0;
+  if (style.display === 'none' || style.visibility === 'hidden' || style.visibility === 'collapse') return null;
+  return Number.parseFloat(style.opacity) !== 0 ? { box, style } : null;
+}
+
+/** Whether a control is displayed (scrolled out of view still counts). */
+export function isDisplayed(element: Element): boolean {
+  return displayedBox(element) !== null;
 }
 
 function zIndexOf(style: CSSStyleDeclaration): number {
@@ -63,8 +68,11 @@ export function floatingLayers(): DOMRect[] {
  * Whether a floating panel (fixed or absolute, stacking order 50 or more) is drawn over the
  * control's centre. Only a centre inside one of `layers` is hit-tested.
  */
-export function isCovered(element: Element, layers: readonly DOMRect[] = floatingLayers()): boolean {
-  const box = element.getBoundingClientRect();
+export function isCovered(
+  element: Element,
+  layers: readonly DOMRect[] = floatingLayers(),
+  box: Box = element.getBoundingClientRect(),
+): boolean {
   const x = (box.left + box.right) / 2;
   const y = (box.top + box.bottom) / 2;
   if (x < 0 || y < 0 || x >= window.innerWidth || y >= window.innerHeight) return false;
@@ -87,11 +95,17 @@ export interface ScopeHooks {
 
 const PANEL_SELECTOR = [POPUP_SELECTOR, TRAP_SELECTOR, ...NAMED_PANELS.map((panel) => panel.selector)].join(',');
 
-/** The top-most open panel that traps the focus, or the whole page (document.body). */
-export function findScope(hooks: ScopeHooks): Element {
+/**
+ * The top-most open panel that traps the focus, or the whole page (document.body). `panels`
+ * answers the elements of the page matching a selector (a cache of them, or a fresh query).
+ */
+export function findScope(
+  hooks: ScopeHooks,
+  panels: (selector: string) => Iterable<Element> = (selector) => document.querySelectorAll(selector),
+): Element {
   // One walk of the page for every kind of panel; the order of precedence is applied after.
   const open: Element[] = [];
-  for (const element of document.querySelectorAll(PANEL_SELECTOR)) if (isDisplayed(element)) open.push(element);
+  for (const element of panels(PANEL_SELECTOR)) if (isDisplayed(element)) open.push(element);
   if (open.length > 0) {
     const popup = open.find((element) => element.matches(POPUP_SELECTOR));
     if (popup) return popup;
@@ -120,73 +134,19 @@ export function findScope(hooks: ScopeHooks): Element {
   return document.body;
 }
 
-/** The displayed focus stops of a scope, in page order, less never-stops and covered ones. */
-export function collectCandidates(scope: Element): HTMLElement[] {
+/**
+ * The displayed focus stops of a scope, in page order, less never-stops and covered ones. Each
+ * one's box goes to `boxes` as it is read.
+ */
+export function collectCandidates(scope: Element, boxes?: BoxCache): HTMLElement[] {
   const found: HTMLElement[] = [];
   const layers = floatingLayers();
   for (const element of scope.querySelectorAll<HTMLElement>(STOP_SELECTOR)) {
     if (element.matches(NEVER_SELECTOR)) continue;
-    if (!isDisplayed(element) || isCovered(element, layers)) continue;
+    const displayed = displayedBox(element);
+    if (!displayed || isCovered(element, layers, displayed.box)) continue;
+    boxes?.record(element, displayed.box, displayed.style);
     found.push(element);
   }
   return found;
-}
-
-/**
- * The candidate list, reused while the scope is the same and for at most 500 ms; any change in
- * the set of elements on the page (or a control hidden, shown, enabled or disabled) drops it.
- */
-export class CandidateCache {
-  private list: HTMLElement[] | null = null;
-  private zones = new Map<Element, Zone>();
-  private scope: Element | null = null;
-  private takenAtMs = 0;
-  private readonly observer: MutationObserver;
-
-  constructor(
-    private readonly now: () => number,
-    ignore: (node: Node) => boolean = () => false,
-    onChange: () => void = () => undefined,
-  ) {
-    this.observer = new MutationObserver((records) => {
-      // The engine's own marks (glow, hint bar) change at every move and change no candidate.
-      if (records.every((record) => ignore(record.target))) return;
-      this.drop();
-      onChange();
-    });
-    this.observer.observe(document.documentElement, {
-      childList: true,
-      subtree: true,
-      attributes: true,
-      attributeFilter: ['hidden', 'disabled'],
-    });
-  }
-
-  /** Whether an element is a focus stop by kind (displayed or not). */
-  isStop(element: Element): boolean {
-    return element.matches(STOP_SELECTOR) && !element.matches(NEVER_SELECTOR);
-  }
-
-  drop(): void {
-    this.list = null;
-  }
-
-  candidates(scope: Element): HTMLElement[] {
-    const nowMs = this.now();
-    if (this.list && this.scope === scope && nowMs - this.takenAtMs <= CACHE_LIFETIME_MS) return this.list;
-    this.list = collectCandidates(scope);
-    this.zones = new Map(this.list.map((element) => [element, zoneOf(element)]));
-    this.scope = scope;
-    this.takenAtMs = nowMs;
-    return this.list;
-  }
-
-  /** The zone of a control, from the list when it is a candidate. */
-  zone(element: Element): Zone {
-    return this.zones.get(element) ?? zoneOf(element);
-  }
-
-  disconnect(): void {
-    this.observer.disconnect();
-  }
 }

@@ -343,3 +343,55 @@ describe('a screen that changes under the focus', () => {
     expect(focused()).toBe('vod');
   });
 });
+
+describe('kept candidate boxes', () => {
+  /** Places the cards of `browseLike` by their index in the grid (row × 3 + column). */
+  function placeCards(at: (index: number) => Rect): void {
+    for (let row = 0; row < 2; row++)
+      for (let column = 0; column < 3; column++)
+        place(document.getElementById(`card-${row}${column}`)!, at(row * 3 + column));
+  }
+
+  it('follow a scrolled container between presses of a held key', async () => {
+    const grid = document.querySelector<HTMLElement>('.grid')!;
+    grid.style.overflowY = 'auto';
+    let scrolledPx = 0;
+    Object.defineProperty(grid, 'scrollTop', { get: () => scrolledPx });
+    engine.focusRequest('card-00');
+    await press('ArrowDown');
+    await press('ArrowRight');
+    expect(focused()).toBe('card-11');
+    // The grid scrolls its first row up by 160 px: the cards move without any change to the page.
+    scrolledPx = 160;
+    placeCards((index) => [250 + (index % 3) * 120, 100 + Math.floor(index / 3) * 160 - 160, 100, 150]);
+    await press('ArrowUp');
+    expect(focused()).toBe('card-01');
+  });
+
+  it('are dropped when the cards are laid out anew under the focus (a class change, or cards replaced)', async () => {
+    const grid = document.querySelector<HTMLElement>('.grid')!;
+    engine.focusRequest('card-00');
+    await press('ArrowRight');
+    expect(focused()).toBe('card-01');
+    // The grid turns into a list in the same task as the next move: one card a line.
+    grid.classList.add('list-view');
+    placeCards((index) => [250, 100 + index * 160, 100, 150]);
+    engine.runMove('down');
+    expect(focused()).toBe('card-02');
+    // A search re-renders the list under the held key: new cards where the old ones were.
+    const fresh = [0, 1, 2].map((index) => {
+      const card = document.createElement('div');
+      card.className = 'card';
+      card.tabIndex = 0;
+      card.id = `new-${index}`;
+      place(card, [250, 100 + index * 160, 100, 150]);
+      return card;
+    });
+    grid.replaceChildren(...fresh);
+    await press('ArrowUp');
+    expect(engine.current?.isConnected).toBe(true);
+    await press('ArrowDown');
+    await press('ArrowDown');
+    expect(focused()).toBe('new-2');
+  });
+});
