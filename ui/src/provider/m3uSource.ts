@@ -2,6 +2,7 @@
 // fill. The parsed playlist is held for the life of the page; it is never stored (too large).
 import { hasHost } from '../host/HostClient';
 import { hostFetch, type HostReply } from '../host/providerFetch';
+import { releaseBuffer } from '../host/releaseBuffer';
 import { activePlaylist, type PlaylistRecord } from '../playlists/playlists';
 import { settings, type KeyValueStore } from '../store/store';
 import { parseM3U, type M3UCatalogue } from './m3u';
@@ -74,8 +75,12 @@ export async function readPlaylistBody(response: Response, maxBytes = PLAYLIST_M
  */
 function decodePlaylistBytes(body: ArrayBuffer | null, maxBytes: number): string {
   if (!body) return '';
-  if (body.byteLength > maxBytes) throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
-  return new TextDecoder().decode(body);
+  try {
+    if (body.byteLength > maxBytes) throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
+    return new TextDecoder().decode(body);
+  } finally {
+    releaseBuffer(body);
+  }
 }
 
 async function throughHost(
