@@ -84,7 +84,26 @@ function hasBody(status: number): boolean {
   return status !== 204 && status !== 205 && status !== 304;
 }
 
-async function throughHost(address: string, init?: RequestInit, options?: ProviderFetchOptions): Promise<Response> {
+/**
+ * A reply the host fetched, with its whole body: what providerFetch wraps in a Response. Callers
+ * that decode a big body themselves take this instead, which spares the copy a Response makes.
+ */
+export interface HostReply {
+  status: number;
+  contentType: string;
+  /** The body as received (null for the statuses that carry none). */
+  body: ArrayBuffer | null;
+}
+
+/**
+ * A provider request made by the host at once (GET only), its body read whole. Rejects as
+ * providerFetch does through the host: an AbortError, or a TypeError with the host's failure text.
+ */
+export async function hostFetch(
+  address: string,
+  init?: RequestInit,
+  options?: ProviderFetchOptions,
+): Promise<HostReply> {
   const signal = init?.signal;
   if (signal?.aborted) throw abortError();
   const args = options?.hostCopy ? { url: address, cache: options.hostCopy } : { url: address };
@@ -100,21 +119,23 @@ async function throughHost(address: string, init?: RequestInit, options?: Provid
     discardProviderBody(head.id);
     throw hostError(`HTTP status ${head.status}`);
   }
-  const headers = { 'content-type': head.contentType };
   if (!hasBody(head.status)) {
     discardProviderBody(head.id);
-    return new Response(null, { status: head.status, headers });
+    return { status: head.status, contentType: head.contentType, body: null };
   }
-  let body: ArrayBuffer;
   try {
-    body = await readProviderBody(head.id, signal);
+    return { status: head.status, contentType: head.contentType, body: await readProviderBody(head.id, signal) };
   } catch (error) {
     if (signal?.aborted || (error instanceof ProviderBodyError && error.failure === 'aborted')) throw abortError();
     // A size cap, a time limit or a cut-off transfer fails with the host's own text, never as a
     // short body.
     throw hostError(await failureText(head.id));
   }
-  return new Response(body, { status: head.status, headers });
+}
+
+async function throughHost(address: string, init?: RequestInit, options?: ProviderFetchOptions): Promise<Response> {
+  const reply = await hostFetch(address, init, options);
+  return new Response(reply.body, { status: reply.status, headers: { 'content-type': reply.contentType } });
 }
 
 /**

@@ -1,7 +1,8 @@
 // Where the active M3U playlist comes from and what a screen shows for sections a playlist cannot
 // fill. The parsed playlist is held for the life of the page; it is never stored (too large).
 import { hasHost } from '../host/HostClient';
-import { providerFetch } from '../host/providerFetch';
+import { hostFetch, type HostReply } from '../host/providerFetch';
+import { releaseBuffer } from '../host/releaseBuffer';
 import { activePlaylist, type PlaylistRecord } from '../playlists/playlists';
 import { settings, type KeyValueStore } from '../store/store';
 import { parseM3U, type M3UCatalogue } from './m3u';
@@ -21,15 +22,17 @@ export interface PlaylistFetchers {
   fetch: FetchFunction;
   /** Whether the native host is there to fetch on the page's behalf. */
   hostAvailable: () => boolean;
-  /** The host's request (its reply streamed into the page; the host has the same cap). */
-  fetchThroughHost: (url: string, copy?: HostCopy) => Promise<Response>;
+  /**
+   * The host's request (its reply streamed into the page; the host has the same cap): the body
+   * whole as bytes, or as a Response.
+   */
+  fetchThroughHost: (url: string, copy?: HostCopy) => Promise<HostReply | Response>;
 }
 
 export const defaultFetchers: PlaylistFetchers = {
   fetch: (input, init) => fetch(input, init),
   hostAvailable: () => hasHost(),
-  fetchThroughHost: (url, copy) =>
-    providerFetch(url, { cache: 'no-store' }, copy ? { hostCopy: copy } : { route: 'host' }),
+  fetchThroughHost: (url, copy) => hostFetch(url, { cache: 'no-store' }, copy ? { hostCopy: copy } : undefined),
 };
 
 export class PlaylistUnavailableError extends Error {
@@ -65,6 +68,21 @@ export async function readPlaylistBody(response: Response, maxBytes = PLAYLIST_M
   return parts.join('');
 }
 
+/**
+ * A body the host read whole, as UTF-8 text, refused past maxBytes. Decoded in one step: a
+ * playlist runs to tens of megabytes, and every further copy (a Response, decoded pieces joined)
+ * stays in the page's memory until its collector runs.
+ */
+function decodePlaylistBytes(body: ArrayBuffer | null, maxBytes: number): string {
+  if (!body) return '';
+  try {
+    if (body.byteLength > maxBytes) throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
+    return new TextDecoder().decode(body);
+  } finally {
+    releaseBuffer(body);
+  }
+}
+
 async function throughHost(
   url: string,
   fetchers: PlaylistFetchers,
@@ -72,13 +90,14 @@ async function throughHost(
   maxBytes: number,
 ): Promise<string> {
   try {
-    const response = await fetchers.fetchThroughHost(url, copy);
-    if (response.status < 200 || response.status > 299) {
-      await response.body?.cancel();
+    const reply = await fetchers.fetchThroughHost(url, copy);
+    if (reply.status < 200 || reply.status > 299) {
+      if (reply instanceof Response) await reply.body?.cancel();
       // As the host has always worded an HTTP error status.
       throw new PlaylistUnavailableError('Fetch failed (curl exit 22)');
     }
-    return await readPlaylistBody(response, maxBytes);
+    if (reply instanceof Response) return await readPlaylistBody(reply, maxBytes);
+    return decodePlaylistBytes(reply.body, maxBytes);
   } catch (error) {
     if (error instanceof PlaylistUnavailableError) throw error;
     throw new PlaylistUnavailableError(error instanceof Error ? error.message : String(error));

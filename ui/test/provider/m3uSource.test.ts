@@ -11,11 +11,12 @@ import {
   type HostCopy,
   type PlaylistFetchers,
 } from '../../src/provider/m3uSource';
+import type { HostReply } from '../../src/host/providerFetch';
 import { memoryStore, scriptedFetch, type Reply } from './support';
 
 const PLAYLIST = '#EXTM3U\n#EXTINF:-1 group-title="News",One\nhttp://x/1\n';
 
-function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<string | Response>) {
+function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<string | Response | HostReply>) {
   const scripted = scriptedFetch(page);
   const hostCalls: string[] = [];
   const copies: Array<HostCopy | undefined> = [];
@@ -118,6 +119,31 @@ describe('playlist fetch', () => {
     );
     for (const setup of [page, host]) {
       await expect(fetchPlaylistText('http://x/a', setup.fetchers, 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
+    }
+  });
+
+  it('decodes a body the host read whole as the streamed read does', async () => {
+    const text = '\uFEFF#EXTM3U\n#EXTINF:-1,Ünïcode ✓ 😀\nhttp://x/1\n';
+    const bytes = (body: string | Uint8Array) =>
+      (typeof body === 'string' ? new TextEncoder().encode(body) : body).buffer as ArrayBuffer;
+    const invalid = new Uint8Array([0x23, 0x80, 0x41, 0xc3, 0x28, 0xe2, 0x82]);
+    const cases: Array<[HostReply, string]> = [
+      [{ status: 200, contentType: '', body: bytes(text) }, await readPlaylistBody(new Response(text))],
+      [{ status: 200, contentType: '', body: bytes(invalid) }, await readPlaylistBody(new Response(invalid))],
+      [{ status: 200, contentType: '', body: bytes('A'.repeat(2048)) }, 'A'.repeat(2048)],
+      [{ status: 200, contentType: '', body: bytes('A'.repeat(2049)) }, PLAYLIST_TOO_LARGE],
+      [{ status: 204, contentType: '', body: null }, ''],
+      [{ status: 404, contentType: '', body: bytes(PLAYLIST) }, 'Fetch failed (curl exit 22)'],
+    ];
+    for (const [reply, expected] of cases) {
+      const setup = fetchers(
+        () => new TypeError('Failed to fetch'),
+        async () => reply,
+      );
+      const outcome = await fetchPlaylistText('http://x/a', setup.fetchers, 2048).catch(
+        (error: Error) => error.message,
+      );
+      expect(outcome).toBe(expected);
     }
   });
 });
