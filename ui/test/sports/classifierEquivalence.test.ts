@@ -40,16 +40,19 @@ const split = fc
     `${before} ${phrase.slice(0, phrase.indexOf(' '))}`,
     `${phrase.slice(phrase.indexOf(' '))}${after}`,
   ]);
-const channel: fc.Arbitrary<CatalogueItem> = fc.record(
-  {
-    name: fc.oneof(text, fc.integer(), fc.constant(undefined)),
-    group: fc.oneof(text, fc.constant(''), fc.integer()),
-    category_id: fc.constantFrom('1', '2', '3', 4, undefined),
-    category_name: fc.oneof(text, fc.constant(undefined)),
-    stream_id: fc.oneof(fc.integer({ min: 8190, max: 8200 }), fc.constantFrom('8197', ' 368483 ', 368483, 'x')),
-  },
-  { requiredKeys: [] },
-);
+const channel: fc.Arbitrary<CatalogueItem> = fc
+  .record(
+    {
+      name: fc.oneof(text, fc.integer(), fc.constant(undefined)),
+      group: fc.oneof(text, fc.constant(''), fc.integer()),
+      category_id: fc.constantFrom('1', '2', '3', 4, undefined),
+      category_name: fc.oneof(text, fc.constant(undefined)),
+      stream_id: fc.oneof(fc.integer({ min: 8190, max: 8200 }), fc.constantFrom('8197', ' 368483 ', 368483, 'x')),
+    },
+    { requiredKeys: [] },
+    // Provider data is untrusted: numbers where texts belong too.
+  )
+  .map((item) => item as unknown as CatalogueItem);
 const categoryNames = new Map([
   ['1', 'UK| Sports'],
   ['2', 'SE| Fotboll'],

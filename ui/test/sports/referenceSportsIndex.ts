@@ -5,10 +5,6 @@ import { idText, type CatalogueItem } from '../../src/provider/types';
 import { KeywordMatcher } from './referenceKeywordMatcher';
 import { EXCLUDED_STREAM_IDS, GENERIC_SPORT_WORDS, SPORTS } from '../../src/sports/sportTable';
 
-/** Cards per rail. */
-export const RAIL_LIMIT = 30;
-const INTEREST_WEIGHT = 1000;
-const WATCH_WEIGHT = 100;
 const PLACEHOLDER = /^\s*#/;
 
 const keywordSport: number[] = [];
