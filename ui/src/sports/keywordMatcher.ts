@@ -106,8 +106,8 @@ export interface PreparedText {
 }
 
 export class KeywordMatcher {
-  /** The longest keyword, in symbols. */
-  private readonly longest: number;
+  /** Per state: how many symbols of a keyword it has read (the length of what it matched). */
+  private readonly depths: Int32Array;
   /**
    * Per state row (state × SYMBOLS) and symbol: the next state's row times two, plus one when
    * keywords end in that state.
@@ -120,9 +120,9 @@ export class KeywordMatcher {
 
   /** keywords: already normalised (normTxt), non-empty. */
   constructor(keywords: readonly string[]) {
-    this.longest = keywords.reduce((longest, keyword) => Math.max(longest, keyword.length), 0);
     const transitions: number[] = new Array<number>(SYMBOLS).fill(-1);
     const ends: number[][] = [[]];
+    const depths: number[] = [0];
     this.lengths = new Int32Array(keywords.length);
     this.wholeWord = new Uint8Array(keywords.length);
     keywords.forEach((keyword, number) => {
@@ -134,6 +134,7 @@ export class KeywordMatcher {
         if (transitions[slot] === -1) {
           transitions[slot] = ends.length;
           ends.push([]);
+          depths.push(index + 1);
           for (let symbol = 0; symbol < SYMBOLS; symbol++) transitions.push(-1);
         }
         state = transitions[slot]!;
@@ -166,6 +167,7 @@ export class KeywordMatcher {
       }
     }
     this.outputs = ends.map((list) => Int32Array.from(list));
+    this.depths = Int32Array.from(depths);
     this.moves = Int32Array.from(
       transitions,
       (target) => target * SYMBOLS * 2 + (this.outputs[target]!.length > 0 ? 1 : 0),
@@ -194,17 +196,19 @@ export class KeywordMatcher {
   /**
    * Reports what scan(first, second, '') reports except the keywords lying wholly in `second`:
    * those a scan of `second` on its own finds (whole-word tests included, as a space sets the
-   * parts apart). Reads `second` only as far as a keyword running on from `first` can reach.
+   * parts apart). Reads `second` only while a keyword begun before it may still be running on.
    */
   scanBefore(first: unknown, second: PreparedText, found: (keyword: number, part: number) => void): void {
     this.start();
     this.feed(textOf(first), 0, found);
     const after = second.symbols;
     if (second.hadText) this.separate(1, found);
-    const stop = Math.min(after.length, this.longest);
-    reserve(scanLength + stop);
-    for (let index = 0; index < stop; index++) this.step(after[index]!, 1, found);
-    this.finish(stop < after.length && isLetter(after[stop]!), found);
+    reserve(scanLength + after.length);
+    let read = 0;
+    // The state is the longest keyword start the text ends with: once that lies within `second`,
+    // so does every keyword still to be found.
+    while (read < after.length && this.depths[scanState / SYMBOLS]! > read) this.step(after[read++]!, 1, found);
+    this.finish(read < after.length && isLetter(after[read]!), found);
   }
 
   private start(): void {
@@ -249,9 +253,11 @@ export class KeywordMatcher {
     this.separate(part, found);
     reserve(scanLength + text.length);
     const moves = this.moves;
+    const buffer = symbols;
     let length = scanLength;
     let state = scanState;
-    let space = length === 0 || symbols[length - 1] === SPACE_SYMBOL;
+    let pending = pendingPosition;
+    let space = length === 0 || buffer[length - 1] === SPACE_SYMBOL;
     for (let index = 0; index < text.length; index++) {
       const code = text.charCodeAt(index);
       let symbol: number;
@@ -264,21 +270,23 @@ export class KeywordMatcher {
         if (space) continue;
         space = true;
       } else space = false;
-      symbols[length] = symbol;
+      buffer[length] = symbol;
       const move = moves[state + symbol]!;
       state = move >> 1;
       // Keywords wait for the next symbol (the whole-word test); they are rare.
-      if (pendingPosition >= 0) {
+      if (pending >= 0) {
         this.report(isLetter(symbol), found);
-        pendingPosition = -1;
+        pending = -1;
       }
       if (move & 1) {
+        pending = length;
         pendingPosition = length;
         pendingState = state;
         pendingPart = part;
       }
       length++;
     }
+    pendingPosition = pending;
     scanLength = length;
     scanState = state;
   }

@@ -123,14 +123,23 @@ function scanGroup(group: string): ScannedGroup {
 
 /** Code lists by the sports found, one per combination (channels share them). */
 const codeLists = new Map<number, readonly string[]>();
+const wideCodeLists = new Map<string, readonly string[]>();
 
 function sharedCodes(): readonly string[] {
-  // Both masks fit a double exactly: 31 bits and the sports past the 31st.
-  const key = foundHigh * 2 ** 31 + (foundLow >>> 0);
-  let codes = codeLists.get(key);
+  // Keyed by the low mask alone when it says everything: a small integer, no text to build.
+  if (foundHigh === 0) {
+    let codes = codeLists.get(foundLow);
+    if (!codes) {
+      codes = Object.freeze(foundCodes());
+      codeLists.set(foundLow, codes);
+    }
+    return codes;
+  }
+  const key = `${foundLow},${foundHigh}`;
+  let codes = wideCodeLists.get(key);
   if (!codes) {
     codes = Object.freeze(foundCodes());
-    codeLists.set(key, codes);
+    wideCodeLists.set(key, codes);
   }
   return codes;
 }
