@@ -45,6 +45,8 @@ const KIDS_WORD = 1;
 const STEM = 2;
 /** A word that starts with a stem but is no kids word. */
 const STEM_EXCLUSION = 4;
+/** The first word of a phrase of some table. */
+const PHRASE_START = 8;
 /** Stems are longer than this; so must be the words they are tested on. */
 const STEM_KEY_LENGTH = 3;
 
@@ -56,6 +58,7 @@ class PhraseTable {
     for (const phrase of phrases) {
       const nodes = Int32Array.from(looseWords(phrase), (word) => words.add(word));
       if (nodes.length === 0) continue;
+      words.mark(nodes[0]!, PHRASE_START);
       const list = this.byFirstWord.get(nodes[0]!) ?? [];
       list.push(nodes);
       this.byFirstWord.set(nodes[0]!, list);
@@ -66,7 +69,8 @@ class PhraseTable {
   foundIn(count: number): boolean {
     const nodes = words.wordNodes;
     for (let start = 0; start < count; start++) {
-      const candidates = nodes[start] === OUTSIDE ? undefined : this.byFirstWord.get(nodes[start]!);
+      if (!(words.marksOf(nodes[start]!) & PHRASE_START)) continue;
+      const candidates = this.byFirstWord.get(nodes[start]!);
       if (!candidates) continue;
       for (const phrase of candidates) {
         if (start + phrase.length > count) continue;
@@ -113,6 +117,13 @@ function hasKidsWordIn(count: number): boolean {
 const scriptWords = [...new Set(SCRIPT_KIDS_WORDS)];
 /** Code units the script words start with. */
 const scriptStarts = new Set(scriptWords.map((word) => word.charCodeAt(0)));
+/** The script words by their first code unit. */
+const scriptWordsByStart = new Map<number, string[]>();
+for (const word of scriptWords) {
+  const list = scriptWordsByStart.get(word.charCodeAt(0)) ?? [];
+  list.push(word);
+  scriptWordsByStart.set(word.charCodeAt(0), list);
+}
 const SIGMA = 0x3a3;
 /** Per code unit: may lower-casing it give a script word's first code unit? -1 not known yet. */
 const mayStartScriptWord = new Int8Array(65_536).fill(-1);
@@ -146,7 +157,11 @@ function hasScriptWord(name: string): boolean {
   }
   if (!candidate || !(nonAscii || NON_ASCII.test(name))) return false;
   const lower = name.toLowerCase();
-  return scriptWords.some((word) => lower.includes(word));
+  for (let index = 0; index < lower.length; index++) {
+    const starting = scriptWordsByStart.get(lower.charCodeAt(index));
+    if (starting) for (const word of starting) if (lower.startsWith(word, index)) return true;
+  }
+  return false;
 }
 
 /** `hasKidWord`: a kids word of any language in the name. */
@@ -200,13 +215,29 @@ function languages(codes: readonly string[]): LanguageClass {
 const headWords = new WordTrie(WordCharacters.LettersDigitsAndPlus);
 const languageNames = new Map<number, string>();
 const multiRegions = new Map<number, readonly string[]>();
-const neutralWords = new Set<number>();
 const prefixCodes = new Map<number, string>();
-for (const [word, language] of LANGUAGE_NAMES) languageNames.set(headWords.add(word), language);
-for (const [word, set] of MULTI_REGION_WORDS) multiRegions.set(headWords.add(word), set);
-for (const word of NEUTRAL_WORDS) neutralWords.add(headWords.add(word));
+const LANGUAGE_NAME = 1;
+const MULTI_REGION = 2;
+const NEUTRAL_WORD = 4;
+const PREFIX_CODE = 8;
+for (const [word, code] of LANGUAGE_NAMES) {
+  const node = headWords.add(word);
+  languageNames.set(node, code);
+  headWords.mark(node, LANGUAGE_NAME);
+}
+for (const [word, set] of MULTI_REGION_WORDS) {
+  const node = headWords.add(word);
+  multiRegions.set(node, set);
+  headWords.mark(node, MULTI_REGION);
+}
+for (const word of NEUTRAL_WORDS) headWords.mark(headWords.add(word), NEUTRAL_WORD);
 // Prefix codes count only on words of up to three characters.
-for (const [word, language] of PREFIX_CODES) if (word.length <= 3) prefixCodes.set(headWords.add(word), language);
+for (const [word, code] of PREFIX_CODES) {
+  if (word.length > 3) continue;
+  const node = headWords.add(word);
+  prefixCodes.set(node, code);
+  headWords.mark(node, PREFIX_CODE);
+}
 
 function isWhiteSpace(code: number): boolean {
   if (code === 32 || code === 9) return true;
@@ -252,11 +283,12 @@ export function classifyLanguage(name: unknown): LanguageClass {
   for (let index = 0; index < count; index++) {
     const node = nodes[index]!;
     if (node === OUTSIDE) continue;
-    const named = languageNames.get(node);
-    if (named) return language(named);
-    multi ??= multiRegions.get(node);
-    neutral ||= neutralWords.has(node);
-    if (headWords.wordLengths[index]! <= 3) prefix ??= prefixCodes.get(node);
+    const marks = headWords.marksOf(node);
+    if (marks === 0) continue;
+    if (marks & LANGUAGE_NAME) return language(languageNames.get(node)!);
+    if (marks & MULTI_REGION) multi ??= multiRegions.get(node);
+    if (marks & NEUTRAL_WORD) neutral = true;
+    if (marks & PREFIX_CODE && headWords.wordLengths[index]! <= 3) prefix ??= prefixCodes.get(node);
   }
   if (multi) return languages(multi);
   if (neutral) return NEUTRAL;
@@ -298,7 +330,8 @@ export function langOk(name: unknown, chosen: readonly string[] = langs()): bool
   const found = classifyLanguage(name);
   if (found.kind === 'neutral') return true;
   if (found.kind === 'blocked') return false;
-  return found.codes.some((code) => chosen.includes(code));
+  for (const code of found.codes) if (chosen.includes(code)) return true;
+  return false;
 }
 
 /** Position of the name's language in the chosen list; other or no language sorts last. */

@@ -150,7 +150,8 @@ function isPlaceholder(name: unknown): boolean {
   for (let index = 0; index < name.length; index++) {
     const code = name.charCodeAt(index);
     if (code === 35) return true;
-    if (code !== 32 && code !== 9 && !WHITE_SPACE.test(name.charAt(index))) return false;
+    if (code === 32 || (code >= 9 && code <= 13)) continue;
+    if (code < 128 || !WHITE_SPACE.test(name.charAt(index))) return false;
   }
   return false;
 }
