@@ -1,8 +1,9 @@
 // Name classification for kids profiles: is a name child-oriented (kids words in many languages,
 // well-known kids channels, minus adult titles that contain a kids word), and which language does
 // a provider's name prefix announce. Pure functions over the word tables plus the two settings
-// keys of the active profile; any thread. Every name is untrusted text: anything that is not a
-// string classifies as an empty name.
+// keys of the active profile; page thread (names are split into reused buffers, one pass each,
+// because whole channel lists go through here). Every name is untrusted text: anything that is
+// not a string classifies as an empty name.
 import { settings, type KeyValueStore } from '../store/store';
 import {
   BLOCKED_TITLES,

@@ -193,6 +193,14 @@ export class KeywordMatcher {
     return { symbols: symbolsOf(text), hadText: text !== '' };
   }
 
+  /** Reports what scan(text, '', '') reports, from the text's symbols. */
+  scanPrepared(text: PreparedText, found: (keyword: number, part: number) => void): void {
+    this.start();
+    reserve(text.symbols.length);
+    for (const symbol of text.symbols) this.step(symbol, 0, found);
+    this.finish(false, found);
+  }
+
   /**
    * Reports what scan(first, second, '') reports except the keywords lying wholly in `second`:
    * those a scan of `second` on its own finds (whole-word tests included, as a space sets the

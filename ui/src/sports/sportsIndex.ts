@@ -117,8 +117,9 @@ function scanGroup(group: string): ScannedGroup {
   foundLow = 0;
   foundHigh = 0;
   foundGeneric = false;
-  matcher.scan(group, '', '', collect);
-  return { text: matcher.prepare(group), low: foundLow, high: foundHigh, generic: foundGeneric };
+  const text = matcher.prepare(group);
+  matcher.scanPrepared(text, collect);
+  return { text, low: foundLow, high: foundHigh, generic: foundGeneric };
 }
 
 /** Code lists by the sports found, one per combination (channels share them). */
