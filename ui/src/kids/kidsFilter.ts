@@ -1,8 +1,9 @@
 // Name classification for kids profiles: is a name child-oriented (kids words in many languages,
 // well-known kids channels, minus adult titles that contain a kids word), and which language does
 // a provider's name prefix announce. Pure functions over the word tables plus the two settings
-// keys of the active profile; any thread. Every name is untrusted text: anything that is not a
-// string classifies as an empty name.
+// keys of the active profile; page thread (names are split into reused buffers, one pass each,
+// because whole channel lists go through here). Every name is untrusted text: anything that is
+// not a string classifies as an empty name.
 import { settings, type KeyValueStore } from '../store/store';
 import {
   BLOCKED_TITLES,
@@ -13,38 +14,19 @@ import {
   STEM_EXCLUSIONS,
 } from './kidsWords';
 import { LANGUAGE_NAMES, MULTI_REGION_WORDS, NEUTRAL_WORDS, PREFIX_CODES } from './kidsLanguages';
+import { norm, text } from './foldedText';
+import { OUTSIDE, WordCharacters, WordTrie } from './WordTrie';
 
 export const KIDS_FLAG_KEY = 'iptv_is_kids';
 export const KIDS_LANGS_KEY = 'iptv_kids_langs';
 
 const NON_ASCII = /[\u0080-\uffff]/;
-const COMBINING_MARKS = /[\u0300-\u036f]/g;
-/** Latin letters that do not decompose into a base letter and a mark (ø in "Børnekanalen"). */
-const UNDECOMPOSED = /[øæłđı]/g;
-const UNDECOMPOSED_BASE: Record<string, string> = { ø: 'o', æ: 'ae', ł: 'l', đ: 'd', ı: 'i' };
 const NOT_LOOSE = /[^a-z0-9]+/g;
-const NOT_HEAD_WORD = /[^a-z0-9+]+/g;
 const WHITE_SPACE = /\s/;
-const SEPARATOR_MARKS = new Set(['-', '–', '—', ':', '▶', '►']);
 const TRAILING_CODE = /\(([a-z]{2,3})\)\s*$/i;
 const LANGUAGE_CODE = /^[a-z]{2,3}$/;
 
-function text(value: unknown): string {
-  return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
-}
-
-/**
- * Lower case with accents removed (é → e, and ø → o, which has no decomposition); plain ASCII
- * skips the decomposition.
- */
-export function norm(value: unknown): string {
-  const lower = text(value).toLowerCase();
-  if (!NON_ASCII.test(lower)) return lower;
-  return lower
-    .normalize('NFD')
-    .replace(COMBINING_MARKS, '')
-    .replace(UNDECOMPOSED, (letter) => UNDECOMPOSED_BASE[letter] ?? letter);
-}
+export { norm } from './foldedText';
 
 /** norm, then every run of anything but a–z and 0–9 becomes one space, trimmed. */
 export function loose(value: unknown): string {
@@ -56,29 +38,45 @@ function looseWords(value: string): string[] {
   return cleaned === '' ? [] : cleaned.split(' ');
 }
 
-/** Whole-word phrases, found by their first word and compared word by word. */
+// Every word of the kids tables, by the node a name's word reaches in this trie.
+const words = new WordTrie(WordCharacters.LettersAndDigits);
+/** A kids word on its own. */
+const KIDS_WORD = 1;
+/** A stem that kids compounds start with. */
+const STEM = 2;
+/** A word that starts with a stem but is no kids word. */
+const STEM_EXCLUSION = 4;
+/** The first word of a phrase of some table. */
+const PHRASE_START = 8;
+/** Stems are longer than this; so must be the words they are tested on. */
+const STEM_KEY_LENGTH = 3;
+
+/** Whole-word phrases, found by the node of their first word and compared word by word. */
 class PhraseTable {
-  private readonly byFirstWord = new Map<string, string[][]>();
+  private readonly byFirstWord = new Map<number, Int32Array[]>();
 
   constructor(phrases: readonly string[]) {
     for (const phrase of phrases) {
-      const words = looseWords(phrase);
-      if (words.length === 0) continue;
-      const list = this.byFirstWord.get(words[0]!) ?? [];
-      list.push(words);
-      this.byFirstWord.set(words[0]!, list);
+      const nodes = Int32Array.from(looseWords(phrase), (word) => words.add(word));
+      if (nodes.length === 0) continue;
+      words.mark(nodes[0]!, PHRASE_START);
+      const list = this.byFirstWord.get(nodes[0]!) ?? [];
+      list.push(nodes);
+      this.byFirstWord.set(nodes[0]!, list);
     }
   }
 
-  /** Does the word sequence hold one of the phrases? */
-  foundIn(words: readonly string[]): boolean {
-    for (let start = 0; start < words.length; start++) {
-      const candidates = this.byFirstWord.get(words[start]!);
+  /** Do the first `count` words of the last split hold one of the phrases? */
+  foundIn(count: number): boolean {
+    const nodes = words.wordNodes;
+    for (let start = 0; start < count; start++) {
+      if (!(words.marksOf(nodes[start]!) & PHRASE_START)) continue;
+      const candidates = this.byFirstWord.get(nodes[start]!);
       if (!candidates) continue;
       for (const phrase of candidates) {
-        if (start + phrase.length > words.length) continue;
+        if (start + phrase.length > count) continue;
         let same = true;
-        for (let offset = 1; offset < phrase.length && same; offset++) same = words[start + offset] === phrase[offset];
+        for (let offset = 1; offset < phrase.length && same; offset++) same = nodes[start + offset] === phrase[offset];
         if (same) return true;
       }
     }
@@ -86,64 +84,111 @@ class PhraseTable {
   }
 }
 
-const singleKidsWords = new Set<string>();
 const kidsPhrases = new PhraseTable(
   KIDS_WORDS.filter((word) => {
-    const words = looseWords(word);
-    if (words.length === 1) singleKidsWords.add(words[0]!);
-    return words.length > 1;
+    const found = looseWords(word);
+    if (found.length === 1) words.mark(words.add(found[0]!), KIDS_WORD);
+    return found.length > 1;
   }),
 );
-const STEM_KEY_LENGTH = 3;
-/** Stems by their first three letters (every stem is longer). */
-const stemsByStart = new Map<string, string[]>();
 for (const stem of new Set(KIDS_STEMS.map((entry) => loose(entry)))) {
-  const list = stemsByStart.get(stem.slice(0, STEM_KEY_LENGTH)) ?? [];
-  list.push(stem);
-  stemsByStart.set(stem.slice(0, STEM_KEY_LENGTH), list);
+  // Stems are looked up by their first three letters: a shorter one never matched.
+  if (stem.length >= STEM_KEY_LENGTH && !stem.includes(' ')) words.mark(words.add(stem), STEM);
 }
-const stemExclusions = new Set(STEM_EXCLUSIONS);
-const scriptWords = [...new Set(SCRIPT_KIDS_WORDS)];
+for (const word of STEM_EXCLUSIONS) if (/^[a-z0-9]+$/.test(word)) words.mark(words.add(word), STEM_EXCLUSION);
 const famousChannels = new PhraseTable(FAMOUS_KIDS_CHANNELS);
 const blockedTitles = new PhraseTable(BLOCKED_TITLES);
 
-function isKidsWord(word: string): boolean {
-  if (singleKidsWords.has(word)) return true;
-  if (word.length <= STEM_KEY_LENGTH || stemExclusions.has(word)) return false;
-  const stems = stemsByStart.get(word.slice(0, STEM_KEY_LENGTH));
-  return stems !== undefined && stems.some((stem) => word.startsWith(stem));
+/** Splits a name into the words of its loose form (in `words`); answers their number. */
+function splitLoose(name: string): number {
+  return words.split(name, name.length);
 }
 
+/** A kids word among the first `count` words of the last split: a table word or a stem's compound. */
+function hasKidsWordIn(count: number): boolean {
+  for (let index = 0; index < count; index++) {
+    const marks = words.marksOf(words.wordNodes[index]!);
+    if (marks & KIDS_WORD) return true;
+    if (words.wordLengths[index]! <= STEM_KEY_LENGTH || marks & STEM_EXCLUSION) continue;
+    if (words.wordPassed[index]! & STEM) return true;
+  }
+  return false;
+}
+
+const scriptWords = [...new Set(SCRIPT_KIDS_WORDS)];
+/** Code units the script words start with. */
+const scriptStarts = new Set(scriptWords.map((word) => word.charCodeAt(0)));
+/** The script words by their first code unit. */
+const scriptWordsByStart = new Map<number, string[]>();
+for (const word of scriptWords) {
+  const list = scriptWordsByStart.get(word.charCodeAt(0)) ?? [];
+  list.push(word);
+  scriptWordsByStart.set(word.charCodeAt(0), list);
+}
+const SIGMA = 0x3a3;
+/** Per code unit: may lower-casing it give a script word's first code unit? -1 not known yet. */
+const mayStartScriptWord = new Int8Array(65_536).fill(-1);
+
+function startsScriptWord(code: number): boolean {
+  let known = mayStartScriptWord[code]!;
+  if (known < 0) {
+    // Σ lower-cases to σ or ς depending on its neighbours; a surrogate's letter is only known in pairs.
+    const surrogate = code >= 0xd800 && code <= 0xdfff;
+    const lower = code === SIGMA ? 'σς' : String.fromCharCode(code).toLowerCase();
+    let found = false;
+    for (let index = 0; index < lower.length; index++) found ||= scriptStarts.has(lower.charCodeAt(index));
+    if (surrogate) for (const start of scriptStarts) found ||= start >= 0xd800 && start <= 0xdfff;
+    known = found ? 1 : 0;
+    mayStartScriptWord[code] = known;
+  }
+  return known === 1;
+}
+
+/** The lowest code unit lower-casing can turn into a script word's first one. */
+const lowestScriptStart = [...scriptStarts].some((code) => code < 128) ? 0 : 128;
+
 function hasScriptWord(name: string): boolean {
-  if (!NON_ASCII.test(name)) return false;
+  // Most names hold no code unit a script word can start with: skip lower-casing them.
+  let candidate = false;
+  let nonAscii = false;
+  for (let index = 0; index < name.length && !candidate; index++) {
+    const code = name.charCodeAt(index);
+    nonAscii ||= code >= 128;
+    candidate = code >= lowestScriptStart && startsScriptWord(code);
+  }
+  if (!candidate || !(nonAscii || NON_ASCII.test(name))) return false;
   const lower = name.toLowerCase();
-  return scriptWords.some((word) => lower.includes(word));
+  for (let index = 0; index < lower.length; index++) {
+    const starting = scriptWordsByStart.get(lower.charCodeAt(index));
+    if (starting) for (const word of starting) if (lower.startsWith(word, index)) return true;
+  }
+  return false;
 }
 
 /** `hasKidWord`: a kids word of any language in the name. */
 export function hasKidWord(name: unknown): boolean {
   const raw = text(name);
-  if (hasScriptWord(raw)) return true;
-  const words = looseWords(raw);
-  return words.some(isKidsWord) || kidsPhrases.foundIn(words);
+  const count = splitLoose(raw);
+  return hasKidsWordIn(count) || kidsPhrases.foundIn(count) || hasScriptWord(raw);
 }
 
 /** `isFamousKidsChannel`: the name holds a well-known kids channel's name as whole words. */
 export function isFamousKidsChannel(name: unknown): boolean {
-  return famousChannels.foundIn(looseWords(text(name)));
+  return famousChannels.foundIn(splitLoose(text(name)));
 }
 
 /** An adult title that only looks like a kids title. */
 export function isBlockedTitle(name: unknown): boolean {
-  return blockedTitles.foundIn(looseWords(text(name)));
+  return blockedTitles.foundIn(splitLoose(text(name)));
 }
 
 /** `isKidChannel`: not an adult title, and a kids word or a well-known kids channel. */
 export function isKidChannel(name: unknown): boolean {
   const raw = text(name);
-  const words = looseWords(raw);
-  if (blockedTitles.foundIn(words)) return false;
-  return hasScriptWord(raw) || words.some(isKidsWord) || kidsPhrases.foundIn(words) || famousChannels.foundIn(words);
+  const count = splitLoose(raw);
+  const kids =
+    hasKidsWordIn(count) || kidsPhrases.foundIn(count) || famousChannels.foundIn(count) || hasScriptWord(raw);
+  return kids && !blockedTitles.foundIn(count);
 }
 
 /** What a name's prefix says about its language. */
@@ -153,20 +198,56 @@ const NEUTRAL: LanguageClass = Object.freeze({ kind: 'neutral' });
 const BLOCKED: LanguageClass = Object.freeze({ kind: 'blocked' });
 const singleLanguages = new Map<string, LanguageClass>();
 
-function languages(codes: readonly string[]): LanguageClass {
-  if (codes.length !== 1) return { kind: 'languages', codes };
-  let known = singleLanguages.get(codes[0]!);
+/** The class of one language, made once per code. */
+function language(code: string): LanguageClass {
+  let known = singleLanguages.get(code);
   if (!known) {
-    known = Object.freeze({ kind: 'languages', codes: Object.freeze([codes[0]!]) });
-    singleLanguages.set(codes[0]!, known);
+    known = Object.freeze({ kind: 'languages', codes: Object.freeze([code]) });
+    singleLanguages.set(code, known);
   }
   return known;
 }
 
-function isWhiteSpace(character: string | undefined): boolean {
-  if (character === undefined) return false;
-  if (character === ' ' || character === '\t') return true;
-  return character > '~' || character < ' ' ? WHITE_SPACE.test(character) : false;
+function languages(codes: readonly string[]): LanguageClass {
+  return codes.length === 1 ? language(codes[0]!) : { kind: 'languages', codes };
+}
+
+// The words of the language tables, with what each says, by the node a head word reaches.
+const headWords = new WordTrie(WordCharacters.LettersDigitsAndPlus);
+const languageNames = new Map<number, string>();
+const multiRegions = new Map<number, readonly string[]>();
+const prefixCodes = new Map<number, string>();
+const LANGUAGE_NAME = 1;
+const MULTI_REGION = 2;
+const NEUTRAL_WORD = 4;
+const PREFIX_CODE = 8;
+for (const [word, code] of LANGUAGE_NAMES) {
+  const node = headWords.add(word);
+  languageNames.set(node, code);
+  headWords.mark(node, LANGUAGE_NAME);
+}
+for (const [word, set] of MULTI_REGION_WORDS) {
+  const node = headWords.add(word);
+  multiRegions.set(node, set);
+  headWords.mark(node, MULTI_REGION);
+}
+for (const word of NEUTRAL_WORDS) headWords.mark(headWords.add(word), NEUTRAL_WORD);
+// Prefix codes count only on words of up to three characters.
+for (const [word, code] of PREFIX_CODES) {
+  if (word.length > 3) continue;
+  const node = headWords.add(word);
+  prefixCodes.set(node, code);
+  headWords.mark(node, PREFIX_CODE);
+}
+
+function isWhiteSpace(code: number): boolean {
+  if (code === 32 || code === 9) return true;
+  return code > 126 || (code < 32 && code >= 0) ? WHITE_SPACE.test(String.fromCharCode(code)) : false;
+}
+
+function isSeparatorMark(code: number): boolean {
+  // - – — : ▶ ►
+  return code === 45 || code === 0x2013 || code === 0x2014 || code === 58 || code === 0x25b6 || code === 0x25ba;
 }
 
 /**
@@ -174,10 +255,17 @@ function isWhiteSpace(character: string | undefined): boolean {
  * both sides (a hyphen inside a word is none); -1 without a separator.
  */
 export function prefixEnd(name: string): number {
-  for (let index = 0; index < name.length; index++) {
-    const character = name[index]!;
-    if (character === '|') return index;
-    if (isWhiteSpace(character) && SEPARATOR_MARKS.has(name[index + 1]!) && isWhiteSpace(name[index + 2])) return index;
+  const length = name.length;
+  for (let index = 0; index < length; index++) {
+    const code = name.charCodeAt(index);
+    if (code === 124) return index;
+    if (
+      index + 2 < length &&
+      isSeparatorMark(name.charCodeAt(index + 1)) &&
+      isWhiteSpace(code) &&
+      isWhiteSpace(name.charCodeAt(index + 2))
+    )
+      return index;
   }
   return -1;
 }
@@ -187,25 +275,28 @@ export function classifyLanguage(name: unknown): LanguageClass {
   const raw = text(name);
   const end = prefixEnd(raw);
   const separated = end >= 0;
-  const head = separated ? raw.slice(0, end) : raw;
-  const cleaned = norm(head).replace(NOT_HEAD_WORD, ' ').trim();
-  const words = cleaned === '' ? [] : cleaned.split(' ');
-  for (const word of words) {
-    const language = LANGUAGE_NAMES.get(word);
-    if (language) return languages([language]);
+  const count = headWords.split(raw, separated ? end : raw.length);
+  const nodes = headWords.wordNodes;
+  let multi: readonly string[] | undefined;
+  let neutral = false;
+  let prefix: string | undefined;
+  // In order of strength: a language name, a multi-region word, a neutral word, a prefix code.
+  for (let index = 0; index < count; index++) {
+    const node = nodes[index]!;
+    if (node === OUTSIDE) continue;
+    const marks = headWords.marksOf(node);
+    if (marks === 0) continue;
+    if (marks & LANGUAGE_NAME) return language(languageNames.get(node)!);
+    if (marks & MULTI_REGION) multi ??= multiRegions.get(node);
+    if (marks & NEUTRAL_WORD) neutral = true;
+    if (marks & PREFIX_CODE && headWords.wordLengths[index]! <= 3) prefix ??= prefixCodes.get(node);
   }
-  for (const word of words) {
-    const set = MULTI_REGION_WORDS.get(word);
-    if (set) return languages(set);
-  }
-  if (words.some((word) => NEUTRAL_WORDS.has(word))) return NEUTRAL;
-  for (const word of words) {
-    const language = word.length <= 3 ? PREFIX_CODES.get(word) : undefined;
-    if (language) return languages([language]);
-  }
+  if (multi) return languages(multi);
+  if (neutral) return NEUTRAL;
+  if (prefix) return language(prefix);
   const trailing = raw.includes(')') ? TRAILING_CODE.exec(raw) : null;
   const trailingLanguage = trailing ? PREFIX_CODES.get(trailing[1]!.toLowerCase()) : undefined;
-  if (trailingLanguage) return languages([trailingLanguage]);
+  if (trailingLanguage) return language(trailingLanguage);
   return separated ? BLOCKED : NEUTRAL;
 }
 
@@ -240,7 +331,8 @@ export function langOk(name: unknown, chosen: readonly string[] = langs()): bool
   const found = classifyLanguage(name);
   if (found.kind === 'neutral') return true;
   if (found.kind === 'blocked') return false;
-  return found.codes.some((code) => chosen.includes(code));
+  for (const code of found.codes) if (chosen.includes(code)) return true;
+  return false;
 }
 
 /** Position of the name's language in the chosen list; other or no language sorts last. */

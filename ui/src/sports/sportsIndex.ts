@@ -3,14 +3,18 @@
 // from interests and watch history, and the plan of hero and rails. Pure functions; page thread.
 import { normTxt } from '../browse/fuzzy';
 import { idText, type CatalogueItem } from '../provider/types';
-import { KeywordMatcher } from './keywordMatcher';
+import { KeywordMatcher, type PreparedText } from './keywordMatcher';
 import { EXCLUDED_STREAM_IDS, GENERIC_SPORT_WORDS, SPORTS } from './sportTable';
 
 /** Cards per rail. */
 export const RAIL_LIMIT = 30;
 const INTEREST_WEIGHT = 1000;
 const WATCH_WEIGHT = 100;
-const PLACEHOLDER = /^\s*#/;
+const WHITE_SPACE = /\s/;
+/** The excluded stream ids a number can be (String(8197) is "8197"). */
+const EXCLUDED_NUMBERS = new Set(
+  [...EXCLUDED_STREAM_IDS].map(Number).filter((id) => EXCLUDED_STREAM_IDS.has(String(id))),
+);
 
 const keywordSport: number[] = [];
 const keywordTexts: string[] = [];
@@ -93,13 +97,71 @@ export function chSports(
 
 export interface SportChannel {
   channel: CatalogueItem;
-  /** Sport codes; empty for a generic sport channel. */
-  codes: string[];
+  /** Sport codes; empty for a generic sport channel. Shared between channels: never changed. */
+  codes: readonly string[];
   /** normTxt of name and group, for the country boost (made on first use). */
   haystack: string | null;
 }
 
 const indexes = new WeakMap<readonly CatalogueItem[], { names?: ReadonlyMap<string, string>; index: SportChannel[] }>();
+
+/** What a scan of a group on its own found, and its symbols for the scans of its channels. */
+interface ScannedGroup {
+  text: PreparedText;
+  low: number;
+  high: number;
+  generic: boolean;
+}
+
+function scanGroup(group: string): ScannedGroup {
+  foundLow = 0;
+  foundHigh = 0;
+  foundGeneric = false;
+  const text = matcher.prepare(group);
+  matcher.scanPrepared(text, collect);
+  return { text, low: foundLow, high: foundHigh, generic: foundGeneric };
+}
+
+/** Code lists by the sports found, one per combination (channels share them). */
+const codeLists = new Map<number, readonly string[]>();
+const wideCodeLists = new Map<string, readonly string[]>();
+
+function sharedCodes(): readonly string[] {
+  // Keyed by the low mask alone when it says everything: a small integer, no text to build.
+  if (foundHigh === 0) {
+    let codes = codeLists.get(foundLow);
+    if (!codes) {
+      codes = Object.freeze(foundCodes());
+      codeLists.set(foundLow, codes);
+    }
+    return codes;
+  }
+  const key = `${foundLow},${foundHigh}`;
+  let codes = wideCodeLists.get(key);
+  if (!codes) {
+    codes = Object.freeze(foundCodes());
+    wideCodeLists.set(key, codes);
+  }
+  return codes;
+}
+
+/** A name that only heads a block of channels ("# UK SPORTS #"); white space before "#" too. */
+function isPlaceholder(name: unknown): boolean {
+  if (typeof name !== 'string') return false;
+  for (let index = 0; index < name.length; index++) {
+    const code = name.charCodeAt(index);
+    if (code === 35) return true;
+    if (code === 32 || (code >= 9 && code <= 13)) continue;
+    if (code < 128 || !WHITE_SPACE.test(name.charAt(index))) return false;
+  }
+  return false;
+}
+
+function isExcluded(id: unknown): boolean {
+  if (id === undefined) return false;
+  if (typeof id === 'number') return EXCLUDED_NUMBERS.has(id);
+  return EXCLUDED_STREAM_IDS.has(typeof id === 'string' ? id.trim() : String(id));
+}
 
 /** `buildSportsIndex`: the sport channels in list order; reused while the list is the same object. */
 export function buildSportsIndex(
@@ -109,19 +171,36 @@ export function buildSportsIndex(
   const held = indexes.get(list);
   if (held && held.names === categoryNames) return held.index;
   const index: SportChannel[] = [];
-  const groups = new Map<unknown, string>();
+  // Groups repeat over many channels: each is scanned once, each channel's scan stops shortly
+  // after its name.
+  const groups = new Map<unknown, ScannedGroup>();
+  const ownGroups = new Map<string, ScannedGroup>();
   for (const channel of list) {
     const name = channel.name;
-    if (typeof name === 'string' && PLACEHOLDER.test(name)) continue;
-    const id = channel.stream_id;
-    if (id !== undefined && EXCLUDED_STREAM_IDS.has(typeof id === 'string' ? id.trim() : String(id))) continue;
-    let group = typeof channel.group === 'string' ? channel.group : '';
-    if (group === '') {
+    if (isPlaceholder(name)) continue;
+    if (isExcluded(channel.stream_id)) continue;
+    let group: ScannedGroup | undefined;
+    const own = typeof channel.group === 'string' ? channel.group : '';
+    if (own !== '') {
+      group = ownGroups.get(own);
+      if (!group) {
+        group = scanGroup(own);
+        ownGroups.set(own, group);
+      }
+    } else {
       const category = channel.category_id;
-      group = groups.get(category) ?? groupOf(channel, categoryNames);
-      groups.set(category, group);
+      group = groups.get(category);
+      if (!group) {
+        group = scanGroup(groupOf(channel, categoryNames));
+        groups.set(category, group);
+      }
     }
-    if (scanChannel(name, group, '')) index.push({ channel, codes: foundCodes(), haystack: null });
+    foundLow = group.low;
+    foundHigh = group.high;
+    foundGeneric = group.generic;
+    matcher.scanBefore(name, group.text, collect);
+    if (foundLow !== 0 || foundHigh !== 0 || foundGeneric)
+      index.push({ channel, codes: sharedCodes(), haystack: null });
   }
   indexes.set(list, { names: categoryNames, index });
   return index;
