@@ -85,7 +85,15 @@ describe('kids profile', () => {
     await page.waitForFunction(
       () => document.querySelector('.cat-entry.active')?.getAttribute('title') === 'SE| Allmänt',
     );
-    await page.waitForSelector('.grid .card, .guide-row');
+    // The previous category's cards stay until the new list is drawn: wait for the list itself.
+    await page
+      .waitForFunction(
+        () =>
+          [...document.querySelectorAll('.grid .card-title')].map((title) => title.textContent).join('|') ===
+          'SE: SVT Barn',
+        { timeout: 15_000 },
+      )
+      .catch(() => undefined);
     expect(await page.$$eval('.grid .card-title', (titles) => titles.map((title) => title.textContent))).toEqual([
       'SE: SVT Barn',
     ]);
