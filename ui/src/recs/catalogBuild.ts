@@ -10,7 +10,8 @@
 import { idText, isRecord } from '../provider/types';
 import { Entry } from './entry';
 import type { CatalogEntry, TitleGroup } from './catalogIndex';
-import { decimal, groupOrderPositions, integer, text, tmdbId } from './itemFields';
+import { IdNumbering, Numbering, PrefixNumbering, TextNumbering } from './buildTables';
+import { decimal, groupOrderPositions, integer, text } from './itemFields';
 import {
   GENRE_TO_NICHE_LANG,
   NICHE_LANGS,
@@ -22,15 +23,14 @@ import {
 } from './names';
 import { makeTitleGroup, type Copies } from './titleGroups';
 
-// The item values a build keeps, in their slots of `values`: as the item had them, except the
-// name and cover, which are kept as read (text; the cover falls back on the stream icon).
+// The item values a build keeps, in their slots of `values`: the series and TMDB ids as the item had
+// them, the name and cover as read (text; the cover falls back on the stream icon). The rating and
+// date are kept as read in typed arrays, the genre and metadata origin as numbered texts.
 const NAME = 0;
 const SERIES_ID = 1;
 const TMDB = 2;
-const RATING = 3;
-const LAST_MODIFIED = 4;
-const COVER = 5;
-const VALUE_COUNT = 6;
+const COVER = 3;
+const VALUE_COUNT = 4;
 /**
  * Positions per block of `values`. Blocks stay small enough for the young generation: one array of
  * a list's length would go straight to the old generation, and filling that is what brings on
@@ -54,22 +54,6 @@ function originFromGenres(origin: string, scoreGenres: readonly string[]): strin
   return origin;
 }
 
-/** Strings of one build by number: each distinct one kept once. */
-class Numbering<T> {
-  readonly list: T[] = [];
-  private readonly numbers = new Map<T, number>();
-
-  numberOf(value: T): number {
-    let number = this.numbers.get(value);
-    if (number === undefined) {
-      number = this.list.length;
-      this.list.push(value);
-      this.numbers.set(value, number);
-    }
-    return number;
-  }
-}
-
 export class CatalogBuild implements Copies {
   /** The list built from. */
   readonly list: readonly unknown[];
@@ -78,10 +62,10 @@ export class CatalogBuild implements Copies {
   /** 1 where the position holds an object (an entry), 0 where it was skipped. */
   readonly isEntry: Uint8Array;
   private readonly prefixNumber: Int32Array;
-  private readonly prefixes = new Numbering<PrefixInfo>();
+  private readonly prefixes = new PrefixNumbering();
   private readonly genreNumber: Int32Array;
   /** Distinct genre texts, and their parsed lists by the same number. */
-  private readonly genreTexts = new Numbering<string>();
+  private readonly genreTexts = new TextNumbering();
   private readonly genreLists: string[][] = [];
   /** The item's `_tmdbOrigLang` text, and the languages of groups, by number in `words`. */
   private readonly originNumber: Int32Array;
@@ -96,7 +80,8 @@ export class CatalogBuild implements Copies {
 
   // Title groups, by group order.
   readonly groupIds: string[] = [];
-  private readonly groupNumbers: Map<string, number>;
+  /** TMDB id to group order, made on first lookup. */
+  private groupNumbers: Map<string, number> | null = null;
   private readonly firstCopy: Int32Array;
   private readonly copyCount: Int32Array;
   private readonly canonicalCopy: Int32Array;
@@ -105,7 +90,10 @@ export class CatalogBuild implements Copies {
   private readonly canonicalGenres: Int32Array;
   private readonly canonicalLang: Int32Array;
   private readonly originLang: Int32Array;
-  private readonly groups = new Map<number, TitleGroup>();
+  /** Groups made so far, by group order; allocated on the first. */
+  private groups: Array<TitleGroup | undefined> | null = null;
+  /** Order of each prefix record's label (by prefix number), made on first use. */
+  private labelRanks: Int32Array | null = null;
   readonly distinctiveness = new Map<string, number>();
 
   /** Reads the list, keeping what `last` (a build of the same array) made of unchanged items. */
@@ -126,8 +114,7 @@ export class CatalogBuild implements Copies {
     this.words.numberOf('');
 
     // Copies of one title are chained in list order; heads and tails by order of first sight.
-    const numbers = new Map<string, number>();
-    const firstSeen: string[] = [];
+    const ids = new IdNumbering(count);
     const heads = new Int32Array(count);
     const tails = new Int32Array(count);
     const counts = new Int32Array(count);
@@ -136,15 +123,12 @@ export class CatalogBuild implements Copies {
       const item: unknown = list[position];
       if (!isRecord(item)) continue;
       if (last !== null && last.keeps(position, item)) kept![position] = 1;
-      const id = this.read(position, item);
-      if (id === null) continue;
-      const number = numbers.get(id);
-      if (number === undefined) {
-        numbers.set(id, firstSeen.length);
-        heads[firstSeen.length] = position;
-        tails[firstSeen.length] = position;
-        counts[firstSeen.length] = 1;
-        firstSeen.push(id);
+      const number = this.read(position, item, ids);
+      if (number === -1) continue;
+      if (counts[number] === 0) {
+        heads[number] = position;
+        tails[number] = position;
+        counts[number] = 1;
       } else {
         this.nextCopy[tails[number]!] = position;
         tails[number] = position;
@@ -155,6 +139,7 @@ export class CatalogBuild implements Copies {
       for (const [position, entry] of last.entries) if (kept![position] === 1) this.entries.set(position, entry);
     }
 
+    const firstSeen = ids.ids;
     const groupCount = firstSeen.length;
     const order = groupOrderPositions(firstSeen);
     this.firstCopy = new Int32Array(groupCount);
@@ -165,22 +150,21 @@ export class CatalogBuild implements Copies {
     this.canonicalGenres = new Int32Array(groupCount);
     this.canonicalLang = new Int32Array(groupCount);
     this.originLang = new Int32Array(groupCount);
-    const orderOfNumber = new Int32Array(groupCount);
     // Titles per scoring genre list: lists are shared, so counting lists first saves most lookups.
     const titlesPerList = new Int32Array(this.genreLists.length);
     for (let at = 0; at < groupCount; at++) {
       const number = order[at]!;
-      orderOfNumber[number] = at;
       this.groupIds.push(firstSeen[number]!);
       this.placeGroup(at, heads[number]!, counts[number]!);
       titlesPerList[this.canonicalGenres[at]!]!++;
       if (last !== null) {
         const earlier = this.groupMadeBy(last, kept!, at);
-        if (earlier !== undefined) this.groups.set(at, earlier);
+        if (earlier !== undefined) {
+          this.groups ??= new Array<TitleGroup | undefined>(groupCount);
+          this.groups[at] = earlier;
+        }
       }
     }
-    for (const [id, number] of numbers) numbers.set(id, orderOfNumber[number]!);
-    this.groupNumbers = numbers;
 
     // Genres counted in the order the groups first name them: lists are numbered in the order
     // items first name them, so go by the first group naming each list.
@@ -214,8 +198,8 @@ export class CatalogBuild implements Copies {
       (typeof name === 'string' ? name : '') === values[base + NAME] &&
       same(values[base + SERIES_ID], item.series_id) &&
       same(values[base + TMDB], item.tmdb) &&
-      same(values[base + RATING], item.rating) &&
-      same(values[base + LAST_MODIFIED], item.last_modified) &&
+      decimal(item.rating) === this.rating[position] &&
+      integer(item.last_modified) === this.lastModified[position] &&
       (text(item.cover) || text(item.stream_icon)) === values[base + COVER] &&
       (typeof genre === 'string' ? genre : '') === this.genreTexts.list[this.genreNumber[position]!] &&
       (typeof origin === 'string' ? origin : '') === this.words.list[this.originNumber[position]!]
@@ -232,21 +216,17 @@ export class CatalogBuild implements Copies {
     return true;
   }
 
-  /** Reads the item at a position; returns its TMDB id. */
-  private read(position: number, item: Record<string, unknown>): string | null {
+  /** Reads the item at a position; returns the number of its TMDB id in `ids`, -1 without one. */
+  private read(position: number, item: Record<string, unknown>, ids: IdNumbering): number {
     const values = this.values[position >> BLOCK_SHIFT]!;
     const base = (position & BLOCK_MASK) * VALUE_COUNT;
     const name = text(item.name);
     const genre = text(item.genre);
     const tmdb = item.tmdb;
-    const rating = item.rating;
-    const lastModified = item.last_modified;
     this.isEntry[position] = 1;
     values[base + NAME] = name;
     values[base + SERIES_ID] = item.series_id;
     values[base + TMDB] = tmdb;
-    values[base + RATING] = rating;
-    values[base + LAST_MODIFIED] = lastModified;
     values[base + COVER] = text(item.cover) || text(item.stream_icon);
     this.prefixNumber[position] = this.prefixes.numberOf(prefixInfo(name));
     const genreNumber = this.genreTexts.numberOf(genre);
@@ -254,9 +234,9 @@ export class CatalogBuild implements Copies {
     this.genreNumber[position] = genreNumber;
     const origin = item._tmdbOrigLang;
     this.originNumber[position] = typeof origin === 'string' && origin !== '' ? this.words.numberOf(origin) : 0;
-    this.rating[position] = decimal(rating);
-    this.lastModified[position] = integer(lastModified);
-    return tmdbId(tmdb);
+    this.rating[position] = decimal(item.rating);
+    this.lastModified[position] = integer(item.last_modified);
+    return ids.numberOfValue(tmdb);
   }
 
   /** Works out what scoring reads of group `at`, whose copies start at `head`. */
@@ -305,7 +285,7 @@ export class CatalogBuild implements Copies {
     const head = this.firstCopy[at]!;
     const earlier = last.groupOf[head]!;
     if (earlier === -1 || last.copyCount[earlier] !== this.copyCount[at]) return undefined;
-    const group = last.groups.get(earlier);
+    const group = last.groups?.[earlier];
     if (group === undefined) return undefined;
     // Copies of a group are in list order in both builds: the same members means the same chain.
     for (let copy = head; copy !== -1; copy = this.nextCopy[copy]!) {
@@ -411,16 +391,49 @@ export class CatalogBuild implements Copies {
 
   /** Group order of a TMDB id, or undefined. */
   groupNumber(id: string): number | undefined {
+    if (this.groupNumbers === null) {
+      this.groupNumbers = new Map();
+      for (let at = 0; at < this.groupIds.length; at++) this.groupNumbers.set(this.groupIds[at]!, at);
+    }
     return this.groupNumbers.get(id);
   }
 
   /** The title group in group order `at`, made on first use. */
   group(at: number): TitleGroup {
-    let group = this.groups.get(at);
+    this.groups ??= new Array<TitleGroup | undefined>(this.groupIds.length);
+    let group = this.groups[at];
     if (group === undefined) {
       group = makeTitleGroup(this, at, this.firstCopy[at]!, this.copyCount[at]!);
-      this.groups.set(at, group);
+      this.groups[at] = group;
     }
     return group;
+  }
+
+  /** Every title group, in group order. */
+  allGroups(): TitleGroup[] {
+    const all: TitleGroup[] = [];
+    for (let at = 0; at < this.groupIds.length; at++) all.push(this.group(at));
+    return all;
+  }
+
+  /**
+   * The place of the copy's variant label in locale order, equal for labels the locale sorts as
+   * equal. Ranking the build's few labels once spares a collator call per comparison.
+   */
+  labelRank(position: number): number {
+    if (this.labelRanks === null) {
+      const infos = this.prefixes.list;
+      const labels = [...new Set(infos.map((info) => info.label))];
+      const collator = new Intl.Collator();
+      labels.sort((left, right) => collator.compare(left, right));
+      const rankOfLabel = new Map<string, number>();
+      let rank = 0;
+      for (let at = 0; at < labels.length; at++) {
+        if (at > 0 && collator.compare(labels[at - 1]!, labels[at]!) !== 0) rank++;
+        rankOfLabel.set(labels[at]!, rank);
+      }
+      this.labelRanks = Int32Array.from(infos, (info) => rankOfLabel.get(info.label)!);
+    }
+    return this.labelRanks[this.prefixNumber[position]!]!;
   }
 }

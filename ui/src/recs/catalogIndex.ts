@@ -9,6 +9,7 @@
 //
 // A pass reads only the entries of the profile's titles and the groups its rows show, so entries
 // and groups are made when first asked for (see `CatalogBuild`); scoring reads the build's columns.
+import { SeriesPositions } from './buildTables';
 import { CatalogBuild } from './catalogBuild';
 import { Entry } from './entry';
 import { decimal, integer, sharedGenres, text, tmdbId, type GenreLists } from './itemFields';
@@ -110,17 +111,16 @@ export interface ScoringTable {
   group(at: number): TitleGroup;
 }
 
-/** Series ids to entries; a lookup makes one entry, from two maps of item positions. */
+/** Series ids to entries; a lookup makes one entry, from a table of item positions. */
 class SeriesMap extends LazyMap<CatalogEntry> {
-  private byText: Map<string, number> | null = null;
-  private byNumber: Map<number, number> | null = null;
+  private positions: SeriesPositions | null = null;
 
   constructor(private readonly build: CatalogBuild) {
     super();
   }
 
   get ready(): boolean {
-    return this.byText !== null;
+    return this.positions !== null;
   }
 
   get size(): number {
@@ -128,31 +128,15 @@ class SeriesMap extends LazyMap<CatalogEntry> {
   }
 
   get(key: string): CatalogEntry | undefined {
-    if (this.byText === null || this.byNumber === null) this.makeLookup();
-    let position = this.byText!.get(key) ?? -1;
-    // Numeric ids are kept as numbers: their text is only made for a key that can be one.
-    if (this.byNumber!.size > 0) {
-      const value = Number(key);
-      const found = Number.isFinite(value) && String(value) === key ? this.byNumber!.get(value) : undefined;
-      if (found !== undefined && found > position) position = found;
+    if (this.positions === null) {
+      const build = this.build;
+      this.positions = new SeriesPositions(build.isEntry.length);
+      for (let position = 0; position < build.isEntry.length; position++) {
+        if (build.isEntry[position] === 1) this.positions.add(build.seriesIdValue(position), position);
+      }
     }
+    const position = this.positions.get(key);
     return position === -1 ? undefined : this.build.entryAt(position);
-  }
-
-  private makeLookup(): void {
-    const byText = new Map<string, number>();
-    const byNumber = new Map<number, number>();
-    const build = this.build;
-    for (let position = 0; position < build.isEntry.length; position++) {
-      if (build.isEntry[position] === 0) continue;
-      const value = build.seriesIdValue(position);
-      // A later item with the same id replaces an earlier one.
-      if (typeof value === 'string') byText.set(value, position);
-      else if (typeof value === 'number' && Number.isFinite(value)) byNumber.set(value, position);
-      else byText.set('', position);
-    }
-    this.byText = byText;
-    this.byNumber = byNumber;
   }
 
   protected makeAll(): ReadonlyMap<string, CatalogEntry> {
@@ -182,6 +166,10 @@ class GroupMap extends LazyMap<TitleGroup> {
 
   override keys(): MapIterator<string> {
     return this.build.groupIds.values();
+  }
+
+  override values(): MapIterator<TitleGroup> {
+    return this.build.allGroups().values();
   }
 
   protected makeAll(): ReadonlyMap<string, TitleGroup> {

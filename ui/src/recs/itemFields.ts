@@ -13,13 +13,67 @@ export function tmdbId(value: unknown): string | null {
   return null;
 }
 
+/** Powers of ten that are exact as doubles. */
+const POWERS_OF_TEN = Array.from({ length: 16 }, (_, power) => 10 ** power);
+/** Digits whose value is exact as a double. */
+const MAX_EXACT_DIGITS = 15;
+
+/**
+ * `parseFloat` of plain decimal text ("8", "7.25", "007.50"), or NaN for anything else. Every item
+ * carries such a rating, and the general parser is many times slower. With at most 15 digits the
+ * digits and the power of ten are exact, so one division rounds as `parseFloat` does.
+ */
+function plainDecimal(value: string): number {
+  let mantissa = 0;
+  let digits = 0;
+  let decimals = -1;
+  for (let position = 0; position < value.length; position++) {
+    const code = value.charCodeAt(position);
+    if (code >= 48 && code <= 57) {
+      mantissa = mantissa * 10 + (code - 48);
+      digits++;
+      if (decimals >= 0) decimals++;
+    } else if (code === 46 && decimals === -1 && digits > 0) {
+      decimals = 0;
+    } else {
+      return NaN;
+    }
+  }
+  if (digits === 0 || digits > MAX_EXACT_DIGITS) return NaN;
+  return decimals > 0 ? mantissa / POWERS_OF_TEN[decimals]! : mantissa;
+}
+
+/** `parseInt(value, 10)` of text made of digits only, or NaN for anything else (see above). */
+function plainInteger(value: string): number {
+  if (value.length === 0 || value.length > MAX_EXACT_DIGITS) return NaN;
+  let result = 0;
+  for (let position = 0; position < value.length; position++) {
+    const code = value.charCodeAt(position);
+    if (code < 48 || code > 57) return NaN;
+    result = result * 10 + (code - 48);
+  }
+  return result;
+}
+
 export function decimal(value: unknown): number {
-  const parsed = typeof value === 'number' ? value : parseFloat(text(value));
+  let parsed: number;
+  if (typeof value === 'number') parsed = value;
+  else if (typeof value !== 'string') return 0;
+  else {
+    parsed = plainDecimal(value);
+    if (parsed !== parsed) parsed = parseFloat(value);
+  }
   return Number.isFinite(parsed) ? parsed : 0;
 }
 
 export function integer(value: unknown): number {
-  const parsed = typeof value === 'number' ? Math.trunc(value) : parseInt(text(value), 10);
+  let parsed: number;
+  if (typeof value === 'number') parsed = Math.trunc(value);
+  else if (typeof value !== 'string') return 0;
+  else {
+    parsed = plainInteger(value);
+    if (parsed !== parsed) parsed = parseInt(value, 10);
+  }
   return Number.isFinite(parsed) ? parsed : 0;
 }
 

@@ -120,9 +120,6 @@ export const GENRE_TO_NICHE_LANG: ReadonlyMap<string, string> = new Map([
   ['korean', 'ko'],
 ]);
 
-const EPISODE_SUFFIX = / - S\d{2}E\d{2}.*$/;
-const TRAILING_YEAR = /\s*\(\d{4}\)(\s*\([A-Z]{2,3}\))?$/;
-const YEAR = /\((\d{4})\)/;
 const CODE_BEFORE_DASH_OR_END = /\(([A-Z]{2,3})\)(?:\s*-|$)/;
 const GENRE_SEPARATOR = /\s*[/,]\s*/;
 
@@ -178,14 +175,96 @@ export function cleanShowTitle(name: unknown): string {
 
 /** `cleanShowTitle` of a name whose prefix is already known. */
 export function cleanWithPrefix(name: string, prefix: string): string {
-  const value = prefix !== '' ? name.slice(prefix.length + 3) : name;
-  return value.replace(EPISODE_SUFFIX, '').replace(TRAILING_YEAR, '').trim();
+  let value = prefix !== '' ? name.slice(prefix.length + 3) : name;
+  const episode = episodeSuffixStart(value);
+  if (episode !== -1) value = value.slice(0, episode);
+  const year = trailingYearStart(value);
+  if (year !== -1) value = value.slice(0, year);
+  return value.trim();
+}
+
+// Names are read by hand below rather than by patterns: these run for every title shown, and for
+// every title of the catalogue when a screen walks all of them.
+
+function isDigit(code: number): boolean {
+  return code >= 48 && code <= 57;
+}
+
+function isLineBreak(code: number): boolean {
+  return code === 10 || code === 13 || code === 0x2028 || code === 0x2029;
+}
+
+/** Where " - S01E02…" starts, running to the end on the name's last line; -1 without one. */
+function episodeSuffixStart(value: string): number {
+  let lastLine = 0;
+  for (let position = value.length - 1; position >= 0; position--) {
+    if (isLineBreak(value.charCodeAt(position))) {
+      lastLine = position + 1;
+      break;
+    }
+  }
+  for (let at = value.indexOf(' - S', lastLine); at !== -1; at = value.indexOf(' - S', at + 1)) {
+    if (
+      at + 9 <= value.length &&
+      isDigit(value.charCodeAt(at + 4)) &&
+      isDigit(value.charCodeAt(at + 5)) &&
+      value.charCodeAt(at + 6) === 69 &&
+      isDigit(value.charCodeAt(at + 7)) &&
+      isDigit(value.charCodeAt(at + 8))
+    ) {
+      return at;
+    }
+  }
+  return -1;
+}
+
+/** Where "(AB)" or "(ABC)" ending at `end` starts, or -1. */
+function codeStart(value: string, end: number): number {
+  if (end < 4 || value.charCodeAt(end - 1) !== 41) return -1;
+  if (!isUpper(value.charCodeAt(end - 2)) || !isUpper(value.charCodeAt(end - 3))) return -1;
+  const before = value.charCodeAt(end - 4);
+  if (before === 40) return end - 4;
+  return end >= 5 && isUpper(before) && value.charCodeAt(end - 5) === 40 ? end - 5 : -1;
+}
+
+/** Where the name's ending " (2019)" or " (2019) (KR)" starts, with the spaces before it; or -1. */
+function trailingYearStart(value: string): number {
+  let end = value.length;
+  const code = codeStart(value, end);
+  if (code !== -1) {
+    end = code;
+    while (end > 0 && isPatternSpace(value.charCodeAt(end - 1))) end--;
+  }
+  const open = end - 6;
+  if (
+    open < 0 ||
+    value.charCodeAt(open) !== 40 ||
+    !isDigit(value.charCodeAt(open + 1)) ||
+    !isDigit(value.charCodeAt(open + 2)) ||
+    !isDigit(value.charCodeAt(open + 3)) ||
+    !isDigit(value.charCodeAt(open + 4)) ||
+    value.charCodeAt(open + 5) !== 41
+  ) {
+    return -1;
+  }
+  let start = open;
+  while (start > 0 && isPatternSpace(value.charCodeAt(start - 1))) start--;
+  return start;
 }
 
 /** The first four-digit number in parentheses, or null. */
 export function extractYear(name: unknown): number | null {
-  const match = YEAR.exec(text(name));
-  return match ? parseInt(match[1]!, 10) : null;
+  const value = text(name);
+  for (let at = value.indexOf('('); at !== -1 && at + 5 < value.length; at = value.indexOf('(', at + 1)) {
+    let year = 0;
+    let digits = 0;
+    while (digits < 4 && isDigit(value.charCodeAt(at + 1 + digits))) {
+      year = year * 10 + value.charCodeAt(at + 1 + digits) - 48;
+      digits++;
+    }
+    if (digits === 4 && value.charCodeAt(at + 5) === 41) return year;
+  }
+  return null;
 }
 
 function without4K(prefix: string): string {
@@ -232,6 +311,8 @@ export function langWithInfo(value: string, info: PrefixInfo): string {
 
 /** What a name's prefix tells about the copy. One shared, unchanging record per prefix. */
 export interface PrefixInfo {
+  /** Different for every record made: a cheap key for tables of records. */
+  readonly key: number;
   readonly prefix: string;
   /** One of `EN_PREFIXES`. */
   readonly english: boolean;
@@ -242,8 +323,11 @@ export interface PrefixInfo {
   readonly lang: string | null;
 }
 
+let prefixInfosMade = 0;
+
 function makePrefixInfo(prefix: string): PrefixInfo {
   return {
+    key: prefixInfosMade++,
     prefix,
     english: EN_PREFIXES.has(prefix),
     is4K: prefix.startsWith('4K-'),

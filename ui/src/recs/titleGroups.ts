@@ -14,6 +14,8 @@ export interface Copies {
   lang(position: number): string;
   genres(position: number): string[];
   entryAt(position: number): CatalogEntry;
+  /** Orders variant labels as the locale does (see `CatalogBuild.labelRank`). */
+  labelRank(position: number): number;
   groupId(at: number): string;
   groupGenres(at: number): string[];
   groupMaxRating(at: number): number;
@@ -22,23 +24,8 @@ export interface Copies {
   canonical(at: number): number;
 }
 
-let labelCollator: Intl.Collator | undefined;
-/** Comparisons already made: a catalogue has a few dozen labels, compared over and over. */
-let labelOrder = new Map<string, number>();
-const MAX_LABEL_ORDERS = 4096;
-
-/** Locale-aware label order; one collator instead of a fresh one per comparison. */
-function compareLabels(left: string, right: string): number {
-  const key = `${left}\u0000${right}`;
-  let order = labelOrder.get(key);
-  if (order === undefined) {
-    labelCollator ??= new Intl.Collator();
-    order = labelCollator.compare(left, right);
-    if (labelOrder.size >= MAX_LABEL_ORDERS) labelOrder = new Map();
-    labelOrder.set(key, order);
-  }
-  return order;
-}
+/** More than any build's number of distinct labels. */
+const LABEL_RANKS = 2 ** 31;
 
 function variantAt(copies: Copies, position: number): Variant {
   const info = copies.prefix(position);
@@ -70,11 +57,16 @@ function buildVariants(copies: Copies, head: number): Variant[] {
       chosen[at] = copy;
     }
   }
-  const variants = chosen.map((copy) => variantAt(copies, copy));
-  variants.sort((left, right) => {
-    if (left.is4K !== right.is4K) return left.is4K ? -1 : 1;
-    return compareLabels(left.label, right.label);
-  });
+  // 4K first, then by label, equals in copy order: an insertion sort, as there are a handful.
+  const keys = chosen.map((copy) => (copies.prefix(copy).is4K ? 0 : 1) * LABEL_RANKS + copies.labelRank(copy));
+  const variants: Variant[] = [];
+  const order: number[] = [];
+  for (let at = 0; at < chosen.length; at++) {
+    let place = order.length;
+    while (place > 0 && keys[order[place - 1]!]! > keys[at]!) place--;
+    order.splice(place, 0, at);
+  }
+  for (const at of order) variants.push(variantAt(copies, chosen[at]!));
   return variants;
 }
 
@@ -87,6 +79,13 @@ function hasRepeats(list: readonly string[]): boolean {
 
 /** Every copy's genres once each, in first-seen order. Genre lists are short: no set needed. */
 function displayGenres(copies: Copies, head: number): string[] {
+  // Copies usually share one genre text, so its list already is the answer.
+  const first = copies.genres(head);
+  let shared = !hasRepeats(first);
+  for (let copy = copies.nextCopy[head]!; shared && copy !== -1; copy = copies.nextCopy[copy]!) {
+    shared = copies.genres(copy) === first;
+  }
+  if (shared) return first;
   const genres: string[] = [];
   for (let copy = head; copy !== -1; copy = copies.nextCopy[copy]!) {
     for (const genre of copies.genres(copy)) if (!genres.includes(genre)) genres.push(genre);
@@ -100,9 +99,7 @@ export function makeTitleGroup(copies: Copies, at: number, head: number, count: 
   let genres: string[];
   let variants: Variant[];
   if (count === 1) {
-    // A single copy's list is shared as it is unless it names a genre twice.
-    const own = copies.genres(head);
-    genres = hasRepeats(own) ? displayGenres(copies, head) : own;
+    genres = displayGenres(copies, head);
     variants = [variantAt(copies, head)];
   } else {
     genres = displayGenres(copies, head);
