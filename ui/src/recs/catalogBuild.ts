@@ -122,8 +122,13 @@ export class CatalogBuild implements Copies {
     for (let position = 0; position < count; position++) {
       const item: unknown = list[position];
       if (!isRecord(item)) continue;
-      if (last !== null && last.keeps(position, item)) kept![position] = 1;
-      const number = this.read(position, item, ids);
+      let number: number;
+      if (last !== null && last.keeps(position, item)) {
+        kept![position] = 1;
+        number = this.copy(position, item, last, ids);
+      } else {
+        number = this.read(position, item, ids);
+      }
       if (number === -1) continue;
       if (counts[number] === 0) {
         heads[number] = position;
@@ -237,6 +242,26 @@ export class CatalogBuild implements Copies {
     this.rating[position] = decimal(item.rating);
     this.lastModified[position] = integer(item.last_modified);
     return ids.numberOfValue(tmdb);
+  }
+
+  /** `read` of an item `last` read with the same values: what it read is taken over. */
+  private copy(position: number, item: Record<string, unknown>, last: CatalogBuild, ids: IdNumbering): number {
+    const block = position >> BLOCK_SHIFT;
+    const base = (position & BLOCK_MASK) * VALUE_COUNT;
+    const values = this.values[block]!;
+    const earlier = last.values[block]!;
+    for (let slot = 0; slot < VALUE_COUNT; slot++) values[base + slot] = earlier[base + slot];
+    this.isEntry[position] = 1;
+    this.prefixNumber[position] = this.prefixes.numberOf(last.prefix(position));
+    const lastGenre = last.genreNumber[position]!;
+    const genreNumber = this.genreTexts.numberOf(last.genreTexts.list[lastGenre]!);
+    if (genreNumber === this.genreLists.length) this.genreLists.push(last.genreLists[lastGenre]!);
+    this.genreNumber[position] = genreNumber;
+    const origin = last.words.list[last.originNumber[position]!]!;
+    this.originNumber[position] = origin !== '' ? this.words.numberOf(origin) : 0;
+    this.rating[position] = last.rating[position]!;
+    this.lastModified[position] = last.lastModified[position]!;
+    return ids.numberOfValue(item.tmdb);
   }
 
   /** Works out what scoring reads of group `at`, whose copies start at `head`. */

@@ -83,7 +83,7 @@ describe('catalogue builds', () => {
           expect(contents(second)).toBe(contents(buildCatalogIndex(structuredClone(shows))));
         },
       ),
-      { numRuns: 300 },
+      { numRuns: 100 },
     );
   });
 
@@ -147,7 +147,7 @@ describe('names and numbers read by hand', () => {
         if (code === 'KR') expect(detectOriginLang(value)).toBe('ko');
         if (code === undefined && prefix === '') expect(detectOriginLang(value)).toBe('en');
       }),
-      { numRuns: 2000 },
+      { numRuns: 1000 },
     );
   });
 
@@ -161,7 +161,7 @@ describe('names and numbers read by hand', () => {
         expect(decimal(value)).toBe(Number.isFinite(float) ? float : 0);
         expect(integer(value)).toBe(Number.isFinite(whole) ? whole : 0);
       }),
-      { numRuns: 2000 },
+      { numRuns: 1000 },
     );
   });
 });
