@@ -96,7 +96,10 @@ export class CatalogBuild implements Copies {
   private labelRanks: Int32Array | null = null;
   readonly distinctiveness = new Map<string, number>();
 
-  /** Reads the list, keeping what `last` (a build of the same array) made of unchanged items. */
+  /**
+   * Reads the list, keeping what `last` (a build of the same array) made of unchanged items. Page
+   * thread only; the build keeps no reference to the items, only to the list and values read.
+   */
   constructor(list: readonly unknown[], last: CatalogBuild | null) {
     const count = list.length;
     this.list = list;
