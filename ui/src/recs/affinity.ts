@@ -149,11 +149,26 @@ export function scoreGroup(
   profile: AffinityProfile,
   distinctiveness: ReadonlyMap<string, number>,
 ): number {
+  const genreScore = scoreGenres(group.scoreGenres, profile, distinctiveness);
+  return scoreOf(genreScore, group.canonical.lang, group.maxRating, profile);
+}
+
+/** The genre score of a title's scoring genres. */
+export function scoreGenres(
+  genres: readonly string[],
+  profile: AffinityProfile,
+  distinctiveness: ReadonlyMap<string, number>,
+): number {
   let genreScore = 0;
-  for (const genre of group.scoreGenres) {
+  for (const genre of genres) {
     genreScore += (profile.genreRaw.get(genre) ?? 0) * (distinctiveness.get(genre) ?? 1);
   }
-  const languageWeight = Math.max(0.3, profile.langs.get(group.canonical.lang) ?? 0);
-  const ratingFactor = Math.min(1.15, Math.max(0.6, group.maxRating / 8));
+  return genreScore;
+}
+
+/** `scoreGroup` from the genre score, the canonical copy's language and the best rating. */
+export function scoreOf(genreScore: number, lang: string, maxRating: number, profile: AffinityProfile): number {
+  const languageWeight = Math.max(0.3, profile.langs.get(lang) ?? 0);
+  const ratingFactor = Math.min(1.15, Math.max(0.6, maxRating / 8));
   return genreScore * languageWeight * ratingFactor;
 }

@@ -120,11 +120,7 @@ export const GENRE_TO_NICHE_LANG: ReadonlyMap<string, string> = new Map([
   ['korean', 'ko'],
 ]);
 
-const EPISODE_SUFFIX = / - S\d{2}E\d{2}.*$/;
-const TRAILING_YEAR = /\s*\(\d{4}\)(\s*\([A-Z]{2,3}\))?$/;
-const YEAR = /\((\d{4})\)/;
 const CODE_BEFORE_DASH_OR_END = /\(([A-Z]{2,3})\)(?:\s*-|$)/;
-const CODE_AT_END = /\(([A-Z]{2,3})\)\s*$/;
 const GENRE_SEPARATOR = /\s*[/,]\s*/;
 
 function text(value: unknown): string {
@@ -179,14 +175,96 @@ export function cleanShowTitle(name: unknown): string {
 
 /** `cleanShowTitle` of a name whose prefix is already known. */
 export function cleanWithPrefix(name: string, prefix: string): string {
-  const value = prefix !== '' ? name.slice(prefix.length + 3) : name;
-  return value.replace(EPISODE_SUFFIX, '').replace(TRAILING_YEAR, '').trim();
+  let value = prefix !== '' ? name.slice(prefix.length + 3) : name;
+  const episode = episodeSuffixStart(value);
+  if (episode !== -1) value = value.slice(0, episode);
+  const year = trailingYearStart(value);
+  if (year !== -1) value = value.slice(0, year);
+  return value.trim();
+}
+
+// Names are read by hand below rather than by patterns: these run for every title shown, and for
+// every title of the catalogue when a screen walks all of them.
+
+function isDigit(code: number): boolean {
+  return code >= 48 && code <= 57;
+}
+
+function isLineBreak(code: number): boolean {
+  return code === 10 || code === 13 || code === 0x2028 || code === 0x2029;
+}
+
+/** Where " - S01E02…" starts, running to the end on the name's last line; -1 without one. */
+function episodeSuffixStart(value: string): number {
+  let lastLine = 0;
+  for (let position = value.length - 1; position >= 0; position--) {
+    if (isLineBreak(value.charCodeAt(position))) {
+      lastLine = position + 1;
+      break;
+    }
+  }
+  for (let at = value.indexOf(' - S', lastLine); at !== -1; at = value.indexOf(' - S', at + 1)) {
+    if (
+      at + 9 <= value.length &&
+      isDigit(value.charCodeAt(at + 4)) &&
+      isDigit(value.charCodeAt(at + 5)) &&
+      value.charCodeAt(at + 6) === 69 &&
+      isDigit(value.charCodeAt(at + 7)) &&
+      isDigit(value.charCodeAt(at + 8))
+    ) {
+      return at;
+    }
+  }
+  return -1;
+}
+
+/** Where "(AB)" or "(ABC)" ending at `end` starts, or -1. */
+function codeStart(value: string, end: number): number {
+  if (end < 4 || value.charCodeAt(end - 1) !== 41) return -1;
+  if (!isUpper(value.charCodeAt(end - 2)) || !isUpper(value.charCodeAt(end - 3))) return -1;
+  const before = value.charCodeAt(end - 4);
+  if (before === 40) return end - 4;
+  return end >= 5 && isUpper(before) && value.charCodeAt(end - 5) === 40 ? end - 5 : -1;
+}
+
+/** Where the name's ending " (2019)" or " (2019) (KR)" starts, with the spaces before it; or -1. */
+function trailingYearStart(value: string): number {
+  let end = value.length;
+  const code = codeStart(value, end);
+  if (code !== -1) {
+    end = code;
+    while (end > 0 && isPatternSpace(value.charCodeAt(end - 1))) end--;
+  }
+  const open = end - 6;
+  if (
+    open < 0 ||
+    value.charCodeAt(open) !== 40 ||
+    !isDigit(value.charCodeAt(open + 1)) ||
+    !isDigit(value.charCodeAt(open + 2)) ||
+    !isDigit(value.charCodeAt(open + 3)) ||
+    !isDigit(value.charCodeAt(open + 4)) ||
+    value.charCodeAt(open + 5) !== 41
+  ) {
+    return -1;
+  }
+  let start = open;
+  while (start > 0 && isPatternSpace(value.charCodeAt(start - 1))) start--;
+  return start;
 }
 
 /** The first four-digit number in parentheses, or null. */
 export function extractYear(name: unknown): number | null {
-  const match = YEAR.exec(text(name));
-  return match ? parseInt(match[1]!, 10) : null;
+  const value = text(name);
+  for (let at = value.indexOf('('); at !== -1 && at + 5 < value.length; at = value.indexOf('(', at + 1)) {
+    let year = 0;
+    let digits = 0;
+    while (digits < 4 && isDigit(value.charCodeAt(at + 1 + digits))) {
+      year = year * 10 + value.charCodeAt(at + 1 + digits) - 48;
+      digits++;
+    }
+    if (digits === 4 && value.charCodeAt(at + 5) === 41) return year;
+  }
+  return null;
 }
 
 function without4K(prefix: string): string {
@@ -201,6 +279,11 @@ export function detectLang(name: unknown): string {
 
 /** `detectLang` of a name whose prefix is already known. */
 export function langWithPrefix(value: string, prefix: string): string {
+  return prefixLang(prefix) ?? codeLang(value);
+}
+
+/** The language a prefix names, or null when the name's country code decides. */
+function prefixLang(prefix: string): string | null {
   if (prefix === '' || EN_PREFIXES.has(prefix)) return 'en';
   const direct = PREFIX_LANG.get(prefix);
   if (direct !== undefined) return direct;
@@ -211,10 +294,71 @@ export function langWithPrefix(value: string, prefix: string): string {
   for (const key of PREFIX_LANG.keys()) {
     if (key.length > longest.length && bare.startsWith(key)) longest = key;
   }
-  if (longest !== '') return PREFIX_LANG.get(longest)!;
+  return longest !== '' ? PREFIX_LANG.get(longest)! : null;
+}
+
+/** The language of the first country code before a dash or at the end; English without one. */
+function codeLang(value: string): string {
   const code = CODE_BEFORE_DASH_OR_END.exec(value);
-  const codeLang = code ? CC_LANG.get(code[1]!) : undefined;
-  return codeLang ?? 'en';
+  const found = code ? CC_LANG.get(code[1]!) : undefined;
+  return found ?? 'en';
+}
+
+/** `langWithPrefix` of a name whose prefix record is already known. */
+export function langWithInfo(value: string, info: PrefixInfo): string {
+  return info.lang ?? codeLang(value);
+}
+
+/** What a name's prefix tells about the copy. One shared, unchanging record per prefix. */
+export interface PrefixInfo {
+  /** Different for every record made: a cheap key for tables of records. */
+  readonly key: number;
+  readonly prefix: string;
+  /** One of `EN_PREFIXES`. */
+  readonly english: boolean;
+  readonly is4K: boolean;
+  /** `prefixLabel` of the prefix. */
+  readonly label: string;
+  /** The copy's language, or null when the name's country code decides (`langWithPrefix`). */
+  readonly lang: string | null;
+}
+
+let prefixInfosMade = 0;
+
+function makePrefixInfo(prefix: string): PrefixInfo {
+  return {
+    key: prefixInfosMade++,
+    prefix,
+    english: EN_PREFIXES.has(prefix),
+    is4K: prefix.startsWith('4K-'),
+    label: prefixLabel(prefix),
+    lang: prefixLang(prefix),
+  };
+}
+
+const NO_PREFIX: PrefixInfo = makePrefixInfo('');
+/** Records by prefix; emptied when a hostile list fills it, as records are cheap to remake. */
+const prefixInfos = new Map<string, PrefixInfo>();
+const MAX_PREFIX_INFOS = 4096;
+/** Recently met records by a hash of length and end letters: most items need no new string. */
+const recentPrefixes: Array<PrefixInfo | undefined> = new Array<PrefixInfo | undefined>(64).fill(undefined);
+
+/** `getPrefix` of the name, as its shared record. */
+export function prefixInfo(name: string): PrefixInfo {
+  const length = prefixLength(name);
+  if (length === 0) return NO_PREFIX;
+  const slot = (length * 31 + name.charCodeAt(0) * 7 + name.charCodeAt(length - 1)) & 63;
+  const recent = recentPrefixes[slot];
+  if (recent !== undefined && recent.prefix.length === length && name.startsWith(recent.prefix)) return recent;
+  const prefix = name.slice(0, length);
+  let info = prefixInfos.get(prefix);
+  if (info === undefined) {
+    if (prefixInfos.size >= MAX_PREFIX_INFOS) prefixInfos.clear();
+    info = makePrefixInfo(prefix);
+    prefixInfos.set(prefix, info);
+  }
+  recentPrefixes[slot] = info;
+  return info;
 }
 
 /** Where the show comes from: a trailing country code wins over the carrying service. */
@@ -225,13 +369,53 @@ export function detectOriginLang(name: unknown): string {
 
 /** `detectOriginLang` of a non-empty name whose content language is already known. */
 export function originWithLang(value: string, lang: string): string {
-  // Most names end without a parenthesis: skip the pattern for them.
-  if (value.endsWith(')') || /\)\s+$/.test(value)) {
-    const code = CODE_AT_END.exec(value);
-    const codeLang = code ? CC_LANG.get(code[1]!) : undefined;
-    if (codeLang !== undefined) return codeLang;
+  return trailingCodeLang(value) ?? lang;
+}
+
+/** True for the characters a pattern's `\s` matches. */
+function isPatternSpace(code: number): boolean {
+  if (code <= 32) return code === 32 || (code >= 9 && code <= 13);
+  if (code < 0xa0) return false;
+  return (
+    code === 0xa0 ||
+    code === 0x1680 ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x202f ||
+    code === 0x205f ||
+    code === 0x3000 ||
+    code === 0xfeff
+  );
+}
+
+/** Languages of the two-letter country codes, by (first letter × 26 + second letter). */
+const TWO_LETTER_LANG: ReadonlyArray<string | undefined> = (() => {
+  const table: Array<string | undefined> = new Array<string | undefined>(26 * 26).fill(undefined);
+  for (const [code, lang] of CC_LANG) {
+    if (code.length === 2) table[(code.charCodeAt(0) - 65) * 26 + code.charCodeAt(1) - 65] = lang;
   }
-  return lang;
+  return table;
+})();
+
+/**
+ * The language of a country code in parentheses at the end of the name ("(KR)", spaces after it
+ * allowed), or undefined. Read by hand: it runs for every catalogue item, and most names end in a
+ * parenthesis (the year) that a pattern would have to try and give up on.
+ */
+function trailingCodeLang(value: string): string | undefined {
+  let end = value.length;
+  while (end > 0 && isPatternSpace(value.charCodeAt(end - 1))) end--;
+  // "(AB)" at least, closing at end - 1.
+  if (end < 4 || value.charCodeAt(end - 1) !== 41) return undefined;
+  const first = value.charCodeAt(end - 3);
+  const second = value.charCodeAt(end - 2);
+  if (!isUpper(first) || !isUpper(second)) return undefined;
+  const before = value.charCodeAt(end - 4);
+  if (before === 40) return TWO_LETTER_LANG[(first - 65) * 26 + second - 65];
+  if (end >= 5 && isUpper(before) && value.charCodeAt(end - 5) === 40)
+    return CC_LANG.get(value.slice(end - 4, end - 1));
+  return undefined;
 }
 
 /** The label of a copy's language-version button. */

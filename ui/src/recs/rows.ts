@@ -1,7 +1,7 @@
 // Recommendation rows from a profile and an index: "Because you watched", the top genres,
 // "New for you", and the cold-start row when fewer than two of those could be filled.
-import { scoreGroup, type AffinityProfile } from './affinity';
-import type { CatalogIndex, TitleGroup } from './catalogIndex';
+import { scoreGenres, scoreOf, type AffinityProfile } from './affinity';
+import { scoringTable, type CatalogIndex, type TitleGroup } from './catalogIndex';
 import { NICHE_LANGS, NICHE_WATCH_THRESHOLD, titleCaseGenre } from './names';
 
 export const MIN_CANDIDATES = 5;
@@ -34,10 +34,10 @@ export interface RowOptions {
   nowMs?: number;
 }
 
-function passesLanguageGate(group: TitleGroup, profile: AffinityProfile, prefs: readonly string[]): boolean {
-  if (prefs.length > 0) return prefs.includes(group.originLang);
-  if (!NICHE_LANGS.has(group.originLang)) return true;
-  return (profile.nicheWatched.get(group.originLang) ?? 0) >= NICHE_WATCH_THRESHOLD;
+function passesLanguageGate(originLang: string, profile: AffinityProfile, prefs: readonly string[]): boolean {
+  if (prefs.length > 0) return prefs.includes(originLang);
+  if (!NICHE_LANGS.has(originLang)) return true;
+  return (profile.nicheWatched.get(originLang) ?? 0) >= NICHE_WATCH_THRESHOLD;
 }
 
 /**
@@ -73,30 +73,41 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
     : [];
   const nowSeconds = Math.floor((options?.nowMs ?? Date.now()) / 1000);
   const newSince = nowSeconds - NEW_WINDOW_SECONDS;
-  const isNew = (group: TitleGroup): boolean => group.canonical.last_modified > newSince;
+  // Groups are read by their place in group order from the index's columns; only the titles a
+  // row keeps are made into groups and row items.
+  const table = scoringTable(index);
+  const isNew = (at: number): boolean => table.groupLastModified(at) > newSince;
 
-  // The pool stays as groups beside their scores; only the items a row keeps become row items.
-  const eligible: TitleGroup[] = [];
-  const pool: TitleGroup[] = [];
+  // The pool stays as group places beside their scores.
+  const eligible: number[] = [];
+  const pool: number[] = [];
   const scores: number[] = [];
-  for (const group of index.groups.values()) {
-    if (profile.watchedTmdb.has(group.tmdb)) continue;
-    if (!passesLanguageGate(group, profile, prefs)) continue;
-    if (group.scoreGenres.length === 0) continue;
-    eligible.push(group);
-    const score = scoreGroup(group, profile, index.distinctiveness);
+  // Titles share genre lists, so each list's genre score is worked out once.
+  const genreScores = new Map<readonly string[], number>();
+  for (let at = 0; at < table.groupCount; at++) {
+    if (profile.watchedTmdb.has(table.groupId(at))) continue;
+    if (!passesLanguageGate(table.groupOrigin(at), profile, prefs)) continue;
+    const genres = table.groupGenres(at);
+    if (genres.length === 0) continue;
+    eligible.push(at);
+    let genreScore = genreScores.get(genres);
+    if (genreScore === undefined) {
+      genreScore = scoreGenres(genres, profile, index.distinctiveness);
+      genreScores.set(genres, genreScore);
+    }
+    const score = scoreOf(genreScore, table.groupLang(at), table.groupMaxRating(at), profile);
     if (score > 0) {
-      pool.push(group);
+      pool.push(at);
       scores.push(score);
     }
   }
   const poolItem = (position: number): RecItem => {
-    const group = pool[position]!;
-    return { ...group, score: scores[position]!, isNew: isNew(group) };
+    const at = pool[position]!;
+    return { ...table.group(at), score: scores[position]!, isNew: isNew(at) };
   };
 
   const shown = new Set<string>();
-  const fresh = (group: TitleGroup): boolean => !shown.has(group.tmdb);
+  const fresh = (at: number): boolean => !shown.has(table.groupId(at));
   const accept = (row: RecRow, list: RecRow[]): void => {
     for (const item of row.items) shown.add(item.tmdb);
     list.push(row);
@@ -108,10 +119,10 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
     const anchorGenres = new Set(anchor.genres);
     const chosen = topByKey<{ position: number; anchorScore: number }>(ITEMS_PER_ROW, (offer) => {
       for (let position = 0; position < pool.length; position++) {
-        const group = pool[position]!;
-        if (!fresh(group)) continue;
+        const at = pool[position]!;
+        if (!fresh(at)) continue;
         let matches = 0;
-        for (const genre of group.scoreGenres) if (anchorGenres.has(genre)) matches++;
+        for (const genre of table.groupGenres(at)) if (anchorGenres.has(genre)) matches++;
         if (matches === 0) continue;
         const anchorScore = (matches / anchor.genres.length) * scores[position]!;
         offer({ position, anchorScore }, anchorScore);
@@ -131,11 +142,11 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
     );
   }
 
-  const bestOfPool = (test: (group: TitleGroup) => boolean): RecItem[] =>
+  const bestOfPool = (test: (at: number) => boolean): RecItem[] =>
     topByKey<number>(ITEMS_PER_ROW, (offer) => {
       for (let position = 0; position < pool.length; position++) {
-        const group = pool[position]!;
-        if (fresh(group) && test(group)) offer(position, scores[position]!);
+        const at = pool[position]!;
+        if (fresh(at) && test(at)) offer(position, scores[position]!);
       }
     }).map(poolItem);
 
@@ -148,7 +159,7 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
     .map((entry) => entry.genre);
   const genreRows: RecRow[] = [];
   for (const genre of topGenres) {
-    const items = bestOfPool((group) => group.scoreGenres.includes(genre));
+    const items = bestOfPool((at) => table.groupGenres(at).includes(genre));
     if (items.length < MIN_CANDIDATES) continue;
     accept(
       {
@@ -186,11 +197,11 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
     const source = fromPool ? pool : eligible;
     const chosen = topByKey<number>(ITEMS_PER_ROW, (offer) => {
       for (let position = 0; position < source.length; position++) {
-        const group = source[position]!;
-        if (fresh(group)) offer(position, group.maxRating);
+        const at = source[position]!;
+        if (fresh(at)) offer(position, table.groupMaxRating(at));
       }
     });
-    const items: RecItem[] = chosen.map((position) => (fromPool ? poolItem(position) : source[position]!));
+    const items: RecItem[] = chosen.map((position) => (fromPool ? poolItem(position) : table.group(source[position]!)));
     if (items.length > 0) {
       rows.unshift({
         id: 'cold_start',
