@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from './support/app';
 import { startDemoProvider, type DemoProvider } from './support/demoProvider';
-import { replaceStores, signedInKeys } from './support/stores';
+import { openSignedInBrowse } from './support/stores';
 
 let provider: DemoProvider;
 let omdbServer: Server;
@@ -55,9 +55,7 @@ afterAll(async () => {
 });
 
 async function openBrowse(extra: Record<string, string> = {}): Promise<void> {
-  await replaceStores(page, { ...signedInKeys(provider), ...extra });
-  await page.goto('app://tavio/browse');
-  await page.waitForSelector('.section-title');
+  await openSignedInBrowse(page, provider, extra);
 }
 
 const text = (selector: string) => page.$eval(selector, (element) => element.textContent ?? '');

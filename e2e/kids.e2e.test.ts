@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from './support/app';
 import { startDemoProvider, type DemoProvider } from './support/demoProvider';
-import { replaceStores, signedInKeys } from './support/stores';
+import { openSignedInBrowse } from './support/stores';
 
 let provider: DemoProvider;
 let app: RunningApp;
@@ -22,13 +22,7 @@ afterAll(async () => {
 });
 
 async function openBrowse(extra: Record<string, string>): Promise<void> {
-  await replaceStores(page, {
-    ...signedInKeys(provider),
-    recs_lang_prompt_shown: '1',
-    ...extra,
-  });
-  await page.goto('app://tavio/browse');
-  await page.waitForSelector('.section-title');
+  await openSignedInBrowse(page, provider, { recs_lang_prompt_shown: '1', ...extra });
 }
 
 const categoryNames = () => page.$$eval('.cat-entry:not(.cat-all) .cat-name', (list) => list.map((e) => e.textContent));

@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from './support/app';
 import { startDemoProvider, type DemoProvider } from './support/demoProvider';
-import { replaceStores, signedInKeys } from './support/stores';
+import { openSignedInBrowse, replaceStores } from './support/stores';
 
 let provider: DemoProvider;
 let app: RunningApp;
@@ -23,14 +23,7 @@ afterAll(async () => {
 });
 
 async function openBrowse(extra: Record<string, string> = {}): Promise<void> {
-  await replaceStores(page, {
-    ...signedInKeys(provider),
-    recs_lang_prompt_shown: '1',
-    iptv_view: 'grid',
-    ...extra,
-  });
-  await page.goto('app://tavio/browse');
-  await page.waitForSelector('.section-title');
+  await openSignedInBrowse(page, provider, { recs_lang_prompt_shown: '1', iptv_view: 'grid', ...extra });
 }
 
 const nextFrame = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(null))));

@@ -15,3 +15,17 @@ export async function replaceStores(page: Page, keys: Record<string, string>): P
 export function signedInKeys(provider: DemoProvider): Record<string, string> {
   return { iptv_url: provider.url, iptv_user: provider.user, iptv_pass: provider.pass };
 }
+
+/**
+ * Signs the page in to the demo provider with `keys` on top, opens the browse screen and waits
+ * until its section title is drawn.
+ */
+export async function openSignedInBrowse(
+  page: Page,
+  provider: DemoProvider,
+  keys: Record<string, string> = {},
+): Promise<void> {
+  await replaceStores(page, { ...signedInKeys(provider), ...keys });
+  await page.goto('app://tavio/browse');
+  await page.waitForSelector('.section-title');
+}
