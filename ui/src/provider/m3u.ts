@@ -13,7 +13,8 @@
 // (see m3uCatchup.ts). These rarer parts are read off the fast path, only for entries that have them.
 import { readCatchup, type CatchupType, type M3UCatchup } from './m3uCatchup';
 import { soundHeaderValue, StreamOptionsBuilder, type StreamOptions } from './streamOptions';
-import { ForwardSearch, isTrimmed, PositionIds, TextInterner } from './m3uText';
+import { isWhitespace } from '../text/whitespace';
+import { ForwardSearch, PositionIds, TextInterner } from './m3uText';
 import type { CatalogueItem, CategoryRecord } from './types';
 
 /** An item built from a playlist entry. */
@@ -350,8 +351,8 @@ class LineScanner {
     if (end < 0) end = text.length;
     let start = this.next;
     this.next = end + 1;
-    while (start < end && isTrimmed(text.charCodeAt(start))) start++;
-    while (end > start && isTrimmed(text.charCodeAt(end - 1))) end--;
+    while (start < end && isWhitespace(text.charCodeAt(start))) start++;
+    while (end > start && isWhitespace(text.charCodeAt(end - 1))) end--;
     this.lineStart = start;
     this.lineEnd = end;
     return true;
@@ -387,8 +388,8 @@ class LineScanner {
     while (equals < lineEnd && text.charCodeAt(equals) !== EQUALS) equals++;
     if (equals >= lineEnd) return;
     let nameEnd = equals;
-    while (nameStart < nameEnd && isTrimmed(text.charCodeAt(nameStart))) nameStart++;
-    while (nameEnd > nameStart && isTrimmed(text.charCodeAt(nameEnd - 1))) nameEnd--;
+    while (nameStart < nameEnd && isWhitespace(text.charCodeAt(nameStart))) nameStart++;
+    while (nameEnd > nameStart && isWhitespace(text.charCodeAt(nameEnd - 1))) nameEnd--;
     const userAgent = nameIs(text, nameStart, nameEnd, 'http-user-agent');
     if (!userAgent && !nameIs(text, nameStart, nameEnd, 'http-referrer')) {
       if (!nameIs(text, nameStart, nameEnd, 'http-referer')) return;
@@ -484,8 +485,8 @@ class LineScanner {
 
   trimmedSlice(start: number, end: number): string {
     const text = this.text;
-    while (start < end && isTrimmed(text.charCodeAt(start))) start++;
-    while (end > start && isTrimmed(text.charCodeAt(end - 1))) end--;
+    while (start < end && isWhitespace(text.charCodeAt(start))) start++;
+    while (end > start && isWhitespace(text.charCodeAt(end - 1))) end--;
     return text.slice(start, end);
   }
 }

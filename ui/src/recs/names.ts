@@ -2,6 +2,8 @@
 // trailing year and country code, the clean title, the copy's language and the show's origin.
 // Provider names are free text, so every function accepts any value and never throws.
 
+import { isWhitespace } from '../text/whitespace';
+
 /** Prefixes that mean an English copy (4K-EN is deliberately not one of them). */
 export const EN_PREFIXES: ReadonlySet<string> = new Set([
   'NF',
@@ -233,7 +235,7 @@ function trailingYearStart(value: string): number {
   const code = codeStart(value, end);
   if (code !== -1) {
     end = code;
-    while (end > 0 && isPatternSpace(value.charCodeAt(end - 1))) end--;
+    while (end > 0 && isWhitespace(value.charCodeAt(end - 1))) end--;
   }
   const open = end - 6;
   if (
@@ -248,7 +250,7 @@ function trailingYearStart(value: string): number {
     return -1;
   }
   let start = open;
-  while (start > 0 && isPatternSpace(value.charCodeAt(start - 1))) start--;
+  while (start > 0 && isWhitespace(value.charCodeAt(start - 1))) start--;
   return start;
 }
 
@@ -372,23 +374,6 @@ export function originWithLang(value: string, lang: string): string {
   return trailingCodeLang(value) ?? lang;
 }
 
-/** True for the characters a pattern's `\s` matches. */
-function isPatternSpace(code: number): boolean {
-  if (code <= 32) return code === 32 || (code >= 9 && code <= 13);
-  if (code < 0xa0) return false;
-  return (
-    code === 0xa0 ||
-    code === 0x1680 ||
-    (code >= 0x2000 && code <= 0x200a) ||
-    code === 0x2028 ||
-    code === 0x2029 ||
-    code === 0x202f ||
-    code === 0x205f ||
-    code === 0x3000 ||
-    code === 0xfeff
-  );
-}
-
 /** Languages of the two-letter country codes, by (first letter × 26 + second letter). */
 const TWO_LETTER_LANG: ReadonlyArray<string | undefined> = (() => {
   const table: Array<string | undefined> = new Array<string | undefined>(26 * 26).fill(undefined);
@@ -405,7 +390,7 @@ const TWO_LETTER_LANG: ReadonlyArray<string | undefined> = (() => {
  */
 function trailingCodeLang(value: string): string | undefined {
   let end = value.length;
-  while (end > 0 && isPatternSpace(value.charCodeAt(end - 1))) end--;
+  while (end > 0 && isWhitespace(value.charCodeAt(end - 1))) end--;
   // "(AB)" at least, closing at end - 1.
   if (end < 4 || value.charCodeAt(end - 1) !== 41) return undefined;
   const first = value.charCodeAt(end - 3);
