@@ -186,6 +186,9 @@ export class PlayerScreen {
       return;
     }
     if (this.awaitingSwitchedFile) return;
+    // Until the reload, events still describe the dropped stream: its last frames can show the
+    // position advancing after the end was reported, which must not cancel the reconnect.
+    if (this.reconnectTimer) return;
     const position = finiteNumber(payload?.pos);
     const duration = finiteNumber(payload?.dur);
     const paused = payload?.paused === true;

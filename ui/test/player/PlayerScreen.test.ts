@@ -219,6 +219,17 @@ describe('live reconnect', () => {
     expect(view.error).toBe(TEXT.liveLost);
   });
 
+  it('reloads even when the dropped stream reports its last frames after the end', async () => {
+    await playingLive();
+    host.deliver('mpv-eof');
+    play(101.5, 2);
+    play(102.5, 40, 0, true);
+    vi.advanceTimersByTime(1_500);
+    await settle();
+    expect(host.names().filter((name) => name === 'mpv_load')).toHaveLength(2);
+    expect(view.loading).toBe('Reconnecting… (1/6)');
+  });
+
   it('restores all six attempts once playback moves again', async () => {
     await playingLive();
     for (let drop = 0; drop < 5; drop++) {
