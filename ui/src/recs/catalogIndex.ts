@@ -245,9 +245,11 @@ let lastIndex: CatalogIndex | null = null;
  */
 export function buildCatalogIndex(shows: readonly unknown[]): CatalogIndex {
   const list = Array.isArray(shows) ? shows : [];
-  const last = lastBuild !== null && lastBuild.list === list ? lastBuild : null;
-  if (last !== null && lastIndex !== null && last.unchangedIn(list)) return lastIndex;
-  const build = new CatalogBuild(list, last !== null && last.isEntry.length === list.length ? last : null);
+  const last =
+    lastBuild !== null && lastBuild.list === list && lastBuild.isEntry.length === list.length ? lastBuild : null;
+  const changed = last !== null ? last.changesIn(list) : null;
+  if (changed !== null && changed.length === 0 && lastIndex !== null) return lastIndex;
+  const build = new CatalogBuild(list, last, changed);
   const index = new Index(build);
   lastBuild = build;
   lastIndex = index;
