@@ -178,6 +178,23 @@ class GroupMap extends LazyMap<TitleGroup> {
     for (let at = 0; at < build.groupCount; at++) map.set(build.groupIds[at]!, build.group(at));
     return map;
   }
+
+  /** See `idsWithoutScoringGenres`: read from the build's columns, making no group. */
+  *idsWithoutScoringGenres(): Generator<string, void, undefined> {
+    const build = this.build;
+    for (let at = 0; at < build.groupCount; at++) if (build.groupGenres(at).length === 0) yield build.groupIds[at]!;
+  }
+}
+
+/**
+ * The TMDB ids of the title groups without scoring genres, in the map's order. An index's own
+ * groups are read from its build without making every group. Page thread only.
+ */
+export function idsWithoutScoringGenres(groups: CatalogIndex['groups']): Iterable<string> {
+  if (groups instanceof GroupMap) return groups.idsWithoutScoringGenres();
+  return (function* () {
+    for (const group of groups.values()) if (group.scoreGenres.length === 0) yield group.tmdb;
+  })();
 }
 
 class Index implements CatalogIndex {
