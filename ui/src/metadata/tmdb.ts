@@ -3,7 +3,7 @@
 // device reads back the filled rows and keeps them for 7 days under `tmdb1_<type>_<id>`. Without
 // a cloud client every operation does nothing. Backend rows are outside text: only strings (and
 // lists of strings) are kept, and picture addresses must be http(s).
-import type { CatalogIndex } from '../recs/catalogIndex';
+import { idsWithoutScoringGenres, type CatalogIndex } from '../recs/catalogIndex';
 import type { RecRow } from '../recs/rows';
 import { isRecord } from '../provider/types';
 import { settings, type KeyValueStore } from '../store/store';
@@ -188,9 +188,9 @@ export class TmdbMetadata {
   /** Up to `maximum` ids of groups without scoring genres and without a cache entry. */
   collectNoGenreIds(groups: CatalogIndex['groups'], type: MediaType, maximum = NO_GENRE_BOOTSTRAP): string[] {
     const result: string[] = [];
-    for (const group of groups.values()) {
+    for (const id of idsWithoutScoringGenres(groups)) {
       if (result.length >= maximum) break;
-      if (group.scoreGenres.length === 0 && this.cacheGet(group.tmdb, type) === null) result.push(group.tmdb);
+      if (this.cacheGet(id, type) === null) result.push(id);
     }
     return result;
   }

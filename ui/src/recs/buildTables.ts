@@ -16,6 +16,13 @@ export class Numbering<T> {
     }
     return number;
   }
+
+  /** A numbering with the same numbers, numbering further values apart from this one. */
+  clone(): Numbering<T> {
+    const copy = new Numbering<T>();
+    for (const value of this.list) copy.numberOf(value);
+    return copy;
+  }
 }
 
 const FRONT_SIZE = 256;
@@ -37,6 +44,13 @@ export class PrefixNumbering {
     this.front[slot] = info;
     this.frontNumbers[slot] = number;
     return number;
+  }
+
+  /** A numbering with the same numbers, numbering further records apart from this one. */
+  clone(): PrefixNumbering {
+    const copy = new PrefixNumbering();
+    for (const info of this.list) copy.numberOf(info);
+    return copy;
   }
 }
 
@@ -65,6 +79,13 @@ export class TextNumbering {
     this.front[slot] = value;
     this.frontNumbers[slot] = number;
     return number;
+  }
+
+  /** A numbering with the same numbers, numbering further texts apart from this one. */
+  clone(): TextNumbering {
+    const copy = new TextNumbering();
+    for (const value of this.list) copy.numberOf(value);
+    return copy;
   }
 }
 

@@ -6,7 +6,10 @@
 // of thousands of items: that, more than the reading, is what a pass over a new list costs.
 //
 // A build also keeps the item values it read, so the next build of the same list can tell which
-// items are unchanged and keep the entries and title groups already made from them.
+// items changed. When metadata changed some items' fields but no item's TMDB id, the titles group
+// as before: the next build shares the grouping with this one, copies its columns and reads again
+// only the changed items and works out again only their title groups. Otherwise it reads the list
+// anew, taking over what this build read of the unchanged items.
 import { idText, isRecord } from '../provider/types';
 import { Entry } from './entry';
 import type { CatalogEntry, TitleGroup } from './catalogIndex';
@@ -54,22 +57,31 @@ function originFromGenres(origin: string, scoreGenres: readonly string[]): strin
   return origin;
 }
 
+/** The titles of a list read in full: TMDB ids by first sight, with each one's first copy and count. */
+interface Chains {
+  ids: IdNumbering;
+  heads: Int32Array;
+  counts: Int32Array;
+  /** 1 where an item was taken over unchanged from the last build, when there is one. */
+  kept: Uint8Array | null;
+}
+
 export class CatalogBuild implements Copies {
   /** The list built from. */
   readonly list: readonly unknown[];
   /** `VALUE_COUNT` values per position, in blocks of `1 << BLOCK_SHIFT` positions. */
-  private readonly values: unknown[][] = [];
+  private readonly values: unknown[][];
   /** 1 where the position holds an object (an entry), 0 where it was skipped. */
   readonly isEntry: Uint8Array;
   private readonly prefixNumber: Int32Array;
-  private readonly prefixes = new PrefixNumbering();
+  private readonly prefixes: PrefixNumbering;
   private readonly genreNumber: Int32Array;
   /** Distinct genre texts, and their parsed lists by the same number. */
-  private readonly genreTexts = new TextNumbering();
-  private readonly genreLists: string[][] = [];
+  private readonly genreTexts: TextNumbering;
+  private readonly genreLists: string[][];
   /** The item's `_tmdbOrigLang` text, and the languages of groups, by number in `words`. */
   private readonly originNumber: Int32Array;
-  private readonly words = new Numbering<string>();
+  private readonly words: Numbering<string>;
   readonly rating: Float64Array;
   private readonly lastModified: Float64Array;
   /** The next copy of the same title, -1 after the last. */
@@ -78,8 +90,9 @@ export class CatalogBuild implements Copies {
   private readonly groupOf: Int32Array;
   private readonly entries = new Map<number, Entry>();
 
-  // Title groups, by group order.
-  readonly groupIds: string[] = [];
+  // Title groups, by group order. The grouping (ids, chains of copies) may be shared with the
+  // build this one was made from: it is never changed once built.
+  readonly groupIds: string[];
   /** TMDB id to group order, made on first lookup. */
   private groupNumbers: Map<string, number> | null = null;
   private readonly firstCopy: Int32Array;
@@ -97,25 +110,77 @@ export class CatalogBuild implements Copies {
   readonly distinctiveness = new Map<string, number>();
 
   /**
-   * Reads the list, keeping what `last` (a build of the same array) made of unchanged items. Page
-   * thread only; the build keeps no reference to the items, only to the list and values read.
+   * Reads the list. `last` is an earlier build of the same array, or null; `changed` is what its
+   * `changesIn` found for the list now, or null when the list is read anew (keeping what `last`
+   * made of unchanged items). Page thread only; the build keeps no reference to the items, only to
+   * the list and values read.
    */
-  constructor(list: readonly unknown[], last: CatalogBuild | null) {
-    const count = list.length;
+  constructor(list: readonly unknown[], last: CatalogBuild | null, changed: readonly number[] | null = null) {
     this.list = list;
-    for (let start = 0; start < count; start += BLOCK_MASK + 1) {
-      this.values.push(new Array<unknown>(Math.min(BLOCK_MASK + 1, count - start) * VALUE_COUNT));
+    if (last !== null && changed !== null) {
+      // Same grouping as `last`: its columns, with the changed items read again.
+      this.values = last.values.slice();
+      this.isEntry = last.isEntry;
+      this.prefixNumber = last.prefixNumber.slice();
+      this.prefixes = last.prefixes.clone();
+      this.genreNumber = last.genreNumber.slice();
+      this.genreTexts = last.genreTexts.clone();
+      this.genreLists = last.genreLists.slice();
+      this.originNumber = last.originNumber.slice();
+      this.words = last.words.clone();
+      this.rating = last.rating.slice();
+      this.lastModified = last.lastModified.slice();
+      this.nextCopy = last.nextCopy;
+      this.groupOf = last.groupOf;
+      this.groupIds = last.groupIds;
+      this.groupNumbers = last.groupNumbers;
+      this.firstCopy = last.firstCopy;
+      this.copyCount = last.copyCount;
+      this.canonicalCopy = last.canonicalCopy.slice();
+      this.bestRating = last.bestRating.slice();
+      this.canonicalLastModified = last.canonicalLastModified.slice();
+      this.canonicalGenres = last.canonicalGenres.slice();
+      this.canonicalLang = last.canonicalLang.slice();
+      this.originLang = last.originLang.slice();
+      this.update(list, last, changed);
+    } else {
+      const count = list.length;
+      this.values = [];
+      for (let start = 0; start < count; start += BLOCK_MASK + 1) {
+        this.values.push(new Array<unknown>(Math.min(BLOCK_MASK + 1, count - start) * VALUE_COUNT));
+      }
+      this.isEntry = new Uint8Array(count);
+      this.prefixNumber = new Int32Array(count);
+      this.prefixes = new PrefixNumbering();
+      this.genreNumber = new Int32Array(count);
+      this.genreTexts = new TextNumbering();
+      this.genreLists = [];
+      this.originNumber = new Int32Array(count);
+      this.words = new Numbering<string>();
+      this.words.numberOf('');
+      this.rating = new Float64Array(count);
+      this.lastModified = new Float64Array(count);
+      this.nextCopy = new Int32Array(count).fill(-1);
+      this.groupOf = new Int32Array(count).fill(-1);
+      this.groupIds = [];
+      const chains = this.readAll(list, last);
+      const groupCount = chains.ids.ids.length;
+      this.firstCopy = new Int32Array(groupCount);
+      this.copyCount = new Int32Array(groupCount);
+      this.canonicalCopy = new Int32Array(groupCount);
+      this.bestRating = new Float64Array(groupCount);
+      this.canonicalLastModified = new Float64Array(groupCount);
+      this.canonicalGenres = new Int32Array(groupCount);
+      this.canonicalLang = new Int32Array(groupCount);
+      this.originLang = new Int32Array(groupCount);
+      this.groupAll(chains, last);
     }
-    this.isEntry = new Uint8Array(count);
-    this.prefixNumber = new Int32Array(count);
-    this.genreNumber = new Int32Array(count);
-    this.originNumber = new Int32Array(count);
-    this.rating = new Float64Array(count);
-    this.lastModified = new Float64Array(count);
-    this.nextCopy = new Int32Array(count).fill(-1);
-    this.groupOf = new Int32Array(count).fill(-1);
-    this.words.numberOf('');
+    this.countGenres();
+  }
 
+  /** Reads every item and chains the copies of each title. */
+  private readAll(list: readonly unknown[], last: CatalogBuild | null): Chains {
+    const count = list.length;
     // Copies of one title are chained in list order; heads and tails by order of first sight.
     const ids = new IdNumbering(count);
     const heads = new Int32Array(count);
@@ -125,13 +190,14 @@ export class CatalogBuild implements Copies {
     for (let position = 0; position < count; position++) {
       const item: unknown = list[position];
       if (!isRecord(item)) continue;
-      let number: number;
+      this.isEntry[position] = 1;
       if (last !== null && last.keeps(position, item)) {
         kept![position] = 1;
-        number = this.copy(position, item, last, ids);
+        this.copy(position, last);
       } else {
-        number = this.read(position, item, ids);
+        this.read(position, item);
       }
+      const number = ids.numberOfValue(item.tmdb);
       if (number === -1) continue;
       if (counts[number] === 0) {
         heads[number] = position;
@@ -146,25 +212,22 @@ export class CatalogBuild implements Copies {
     if (last !== null) {
       for (const [position, entry] of last.entries) if (kept![position] === 1) this.entries.set(position, entry);
     }
+    return { ids, heads, counts, kept };
+  }
 
+  /** Puts the titles `readAll` found in group order and works out what scoring reads of each. */
+  private groupAll({ ids, heads, counts, kept }: Chains, last: CatalogBuild | null): void {
     const firstSeen = ids.ids;
     const groupCount = firstSeen.length;
     const order = groupOrderPositions(firstSeen);
-    this.firstCopy = new Int32Array(groupCount);
-    this.copyCount = new Int32Array(groupCount);
-    this.canonicalCopy = new Int32Array(groupCount);
-    this.bestRating = new Float64Array(groupCount);
-    this.canonicalLastModified = new Float64Array(groupCount);
-    this.canonicalGenres = new Int32Array(groupCount);
-    this.canonicalLang = new Int32Array(groupCount);
-    this.originLang = new Int32Array(groupCount);
-    // Titles per scoring genre list: lists are shared, so counting lists first saves most lookups.
-    const titlesPerList = new Int32Array(this.genreLists.length);
     for (let at = 0; at < groupCount; at++) {
       const number = order[at]!;
+      const head = heads[number]!;
       this.groupIds.push(firstSeen[number]!);
-      this.placeGroup(at, heads[number]!, counts[number]!);
-      titlesPerList[this.canonicalGenres[at]!]!++;
+      this.firstCopy[at] = head;
+      this.copyCount[at] = counts[number]!;
+      for (let copy = head; copy !== -1; copy = this.nextCopy[copy]!) this.groupOf[copy] = at;
+      this.placeGroup(at);
       if (last !== null) {
         const earlier = this.groupMadeBy(last, kept!, at);
         if (earlier !== undefined) {
@@ -173,7 +236,43 @@ export class CatalogBuild implements Copies {
         }
       }
     }
+  }
 
+  /** Reads the changed items again and works out their title groups again. */
+  private update(list: readonly unknown[], last: CatalogBuild, changed: readonly number[]): void {
+    const isChanged = new Uint8Array(list.length);
+    const ownBlock = new Uint8Array(this.values.length);
+    const regroup = new Uint8Array(this.groupIds.length);
+    for (const position of changed) {
+      isChanged[position] = 1;
+      const item = list[position] as Record<string, unknown>;
+      // Metadata mostly changes genres and origins, which are numbered: a block of values is
+      // copied only when one of its values changed. Where none did, `read` writes over each value
+      // an identical one, which leaves the block as the last build has it.
+      const block = position >> BLOCK_SHIFT;
+      if (ownBlock[block] === 0 && !this.sameValues(position, item)) {
+        ownBlock[block] = 1;
+        this.values[block] = this.values[block]!.slice();
+      }
+      this.read(position, item);
+      const at = this.groupOf[position]!;
+      if (at !== -1) regroup[at] = 1;
+    }
+    for (const [position, entry] of last.entries) if (isChanged[position] === 0) this.entries.set(position, entry);
+    if (last.groups !== null) this.groups = last.groups.slice();
+    for (let at = 0; at < regroup.length; at++) {
+      if (regroup[at] === 0) continue;
+      this.placeGroup(at);
+      if (this.groups !== null) this.groups[at] = undefined;
+    }
+  }
+
+  /** How distinctive each genre is: fewer titles whose scoring genres name it, more distinctive. */
+  private countGenres(): void {
+    const groupCount = this.groupIds.length;
+    // Titles per scoring genre list: lists are shared, so counting lists first saves most lookups.
+    const titlesPerList = new Int32Array(this.genreLists.length);
+    for (let at = 0; at < groupCount; at++) titlesPerList[this.canonicalGenres[at]!]!++;
     // Genres counted in the order the groups first name them: lists are numbered in the order
     // items first name them, so go by the first group naming each list.
     const listOrder: number[] = [];
@@ -214,27 +313,48 @@ export class CatalogBuild implements Copies {
     );
   }
 
-  /** True when `list` is this build's array with the same items and values. */
-  unchangedIn(list: readonly unknown[]): boolean {
-    if (list !== this.list || list.length !== this.isEntry.length) return false;
+  /**
+   * The positions, ascending, whose items changed since this build read them, when `list` is this
+   * build's array with as many items. Null when the titles may group differently: the list is
+   * another array or length, an item became or stopped being an object, or a TMDB id changed.
+   */
+  changesIn(list: readonly unknown[]): number[] | null {
+    if (list !== this.list || list.length !== this.isEntry.length) return null;
+    const changed: number[] = [];
     for (let position = 0; position < list.length; position++) {
       const item: unknown = list[position];
-      if (isRecord(item) ? !this.keeps(position, item) : this.isEntry[position] === 1) return false;
+      if (!isRecord(item)) {
+        if (this.isEntry[position] === 1) return null;
+        continue;
+      }
+      if (this.keeps(position, item)) continue;
+      if (this.isEntry[position] === 0 || !same(this.value(position, TMDB), item.tmdb)) return null;
+      changed.push(position);
     }
-    return true;
+    return changed;
   }
 
-  /** Reads the item at a position; returns the number of its TMDB id in `ids`, -1 without one. */
-  private read(position: number, item: Record<string, unknown>, ids: IdNumbering): number {
+  /** True when `read` would put the values already kept for the position into `values`. */
+  private sameValues(position: number, item: Record<string, unknown>): boolean {
+    const values = this.values[position >> BLOCK_SHIFT]!;
+    const base = (position & BLOCK_MASK) * VALUE_COUNT;
+    return (
+      text(item.name) === values[base + NAME] &&
+      item.series_id === values[base + SERIES_ID] &&
+      item.tmdb === values[base + TMDB] &&
+      (text(item.cover) || text(item.stream_icon)) === values[base + COVER]
+    );
+  }
+
+  /** Reads the values of the item at a position. */
+  private read(position: number, item: Record<string, unknown>): void {
     const values = this.values[position >> BLOCK_SHIFT]!;
     const base = (position & BLOCK_MASK) * VALUE_COUNT;
     const name = text(item.name);
     const genre = text(item.genre);
-    const tmdb = item.tmdb;
-    this.isEntry[position] = 1;
     values[base + NAME] = name;
     values[base + SERIES_ID] = item.series_id;
-    values[base + TMDB] = tmdb;
+    values[base + TMDB] = item.tmdb;
     values[base + COVER] = text(item.cover) || text(item.stream_icon);
     this.prefixNumber[position] = this.prefixes.numberOf(prefixInfo(name));
     const genreNumber = this.genreTexts.numberOf(genre);
@@ -244,17 +364,15 @@ export class CatalogBuild implements Copies {
     this.originNumber[position] = typeof origin === 'string' && origin !== '' ? this.words.numberOf(origin) : 0;
     this.rating[position] = decimal(item.rating);
     this.lastModified[position] = integer(item.last_modified);
-    return ids.numberOfValue(tmdb);
   }
 
   /** `read` of an item `last` read with the same values: what it read is taken over. */
-  private copy(position: number, item: Record<string, unknown>, last: CatalogBuild, ids: IdNumbering): number {
+  private copy(position: number, last: CatalogBuild): void {
     const block = position >> BLOCK_SHIFT;
     const base = (position & BLOCK_MASK) * VALUE_COUNT;
     const values = this.values[block]!;
     const earlier = last.values[block]!;
     for (let slot = 0; slot < VALUE_COUNT; slot++) values[base + slot] = earlier[base + slot];
-    this.isEntry[position] = 1;
     this.prefixNumber[position] = this.prefixes.numberOf(last.prefix(position));
     const lastGenre = last.genreNumber[position]!;
     const genreNumber = this.genreTexts.numberOf(last.genreTexts.list[lastGenre]!);
@@ -264,20 +382,17 @@ export class CatalogBuild implements Copies {
     this.originNumber[position] = origin !== '' ? this.words.numberOf(origin) : 0;
     this.rating[position] = last.rating[position]!;
     this.lastModified[position] = last.lastModified[position]!;
-    return ids.numberOfValue(item.tmdb);
   }
 
-  /** Works out what scoring reads of group `at`, whose copies start at `head`. */
-  private placeGroup(at: number, head: number, copies: number): void {
-    this.firstCopy[at] = head;
-    this.copyCount[at] = copies;
+  /** Works out what scoring reads of group `at` from its copies. */
+  private placeGroup(at: number): void {
+    const head = this.firstCopy[at]!;
     let canonical = -1;
     let firstEnglish = -1;
     let best = head;
     let maxRating = this.rating[head]!;
     let nicheOrigin: string | null = null;
     for (let copy = head; copy !== -1; copy = this.nextCopy[copy]!) {
-      this.groupOf[copy] = at;
       const rating = this.rating[copy]!;
       if (rating > maxRating) maxRating = rating;
       if (rating > this.rating[best]!) best = copy;

@@ -178,6 +178,23 @@ class GroupMap extends LazyMap<TitleGroup> {
     for (let at = 0; at < build.groupCount; at++) map.set(build.groupIds[at]!, build.group(at));
     return map;
   }
+
+  /** See `idsWithoutScoringGenres`: read from the build's columns, making no group. */
+  *idsWithoutScoringGenres(): Generator<string, void, undefined> {
+    const build = this.build;
+    for (let at = 0; at < build.groupCount; at++) if (build.groupGenres(at).length === 0) yield build.groupIds[at]!;
+  }
+}
+
+/**
+ * The TMDB ids of the title groups without scoring genres, in the map's order. An index's own
+ * groups are read from its build without making every group. Page thread only.
+ */
+export function idsWithoutScoringGenres(groups: CatalogIndex['groups']): Iterable<string> {
+  if (groups instanceof GroupMap) return groups.idsWithoutScoringGenres();
+  return (function* () {
+    for (const group of groups.values()) if (group.scoreGenres.length === 0) yield group.tmdb;
+  })();
 }
 
 class Index implements CatalogIndex {
@@ -245,9 +262,11 @@ let lastIndex: CatalogIndex | null = null;
  */
 export function buildCatalogIndex(shows: readonly unknown[]): CatalogIndex {
   const list = Array.isArray(shows) ? shows : [];
-  const last = lastBuild !== null && lastBuild.list === list ? lastBuild : null;
-  if (last !== null && lastIndex !== null && last.unchangedIn(list)) return lastIndex;
-  const build = new CatalogBuild(list, last !== null && last.isEntry.length === list.length ? last : null);
+  const last =
+    lastBuild !== null && lastBuild.list === list && lastBuild.isEntry.length === list.length ? lastBuild : null;
+  const changed = last !== null ? last.changesIn(list) : null;
+  if (changed !== null && changed.length === 0 && lastIndex !== null) return lastIndex;
+  const build = new CatalogBuild(list, last, changed);
   const index = new Index(build);
   lastBuild = build;
   lastIndex = index;

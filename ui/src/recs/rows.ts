@@ -78,18 +78,22 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
   const table = scoringTable(index);
   const isNew = (at: number): boolean => table.groupLastModified(at) > newSince;
 
-  // The pool stays as group places beside their scores.
-  const eligible: number[] = [];
-  const pool: number[] = [];
-  const scores: number[] = [];
+  // The pool stays as group places beside their scores, in typed arrays: a catalogue has tens of
+  // thousands of titles, and arrays of that size grown item by item are garbage for the page heap.
+  const groupCount = table.groupCount;
+  const eligibleGroups = new Int32Array(groupCount);
+  const poolGroups = new Int32Array(groupCount);
+  const poolScores = new Float64Array(groupCount);
+  let eligibleCount = 0;
+  let poolCount = 0;
   // Titles share genre lists, so each list's genre score is worked out once.
   const genreScores = new Map<readonly string[], number>();
-  for (let at = 0; at < table.groupCount; at++) {
+  for (let at = 0; at < groupCount; at++) {
     if (profile.watchedTmdb.has(table.groupId(at))) continue;
     if (!passesLanguageGate(table.groupOrigin(at), profile, prefs)) continue;
     const genres = table.groupGenres(at);
     if (genres.length === 0) continue;
-    eligible.push(at);
+    eligibleGroups[eligibleCount++] = at;
     let genreScore = genreScores.get(genres);
     if (genreScore === undefined) {
       genreScore = scoreGenres(genres, profile, index.distinctiveness);
@@ -97,10 +101,13 @@ export function buildRows(profile: AffinityProfile, index: CatalogIndex, options
     }
     const score = scoreOf(genreScore, table.groupLang(at), table.groupMaxRating(at), profile);
     if (score > 0) {
-      pool.push(at);
-      scores.push(score);
+      poolGroups[poolCount] = at;
+      poolScores[poolCount++] = score;
     }
   }
+  const eligible = eligibleGroups.subarray(0, eligibleCount);
+  const pool = poolGroups.subarray(0, poolCount);
+  const scores = poolScores.subarray(0, poolCount);
   const poolItem = (position: number): RecItem => {
     const at = pool[position]!;
     return { ...table.group(at), score: scores[position]!, isNew: isNew(at) };

@@ -87,6 +87,40 @@ describe('catalogue builds', () => {
     );
   });
 
+  it('rebuilds after changes that keep every TMDB id, one after another, show what fresh builds show', () => {
+    const metadataChange = fc.tuple(
+      fc.nat(),
+      fc.constantFrom('genre', 'name', '_tmdbOrigLang', 'rating', 'cover', 'series_id'),
+      fc.constantFrom('Drama, Mystery', 'ko', '3', 'NF - Other (2001)', '4K-NF - Dark', '9.9', ''),
+    );
+    fc.assert(
+      fc.property(
+        fc.array(item, { minLength: 1, maxLength: 40 }),
+        fc.array(fc.array(metadataChange, { minLength: 1, maxLength: 4 }), { minLength: 2, maxLength: 3 }),
+        (items, rounds) => {
+          const shows = structuredClone(items) as unknown[];
+          const indexes = [buildCatalogIndex(shows)];
+          const shown = [contents(indexes[0]!)];
+          const lists = [structuredClone(shows)];
+          // Each build is made from the one before: fresh builds to compare with come after.
+          for (const changes of rounds) {
+            for (const [at, field, value] of changes) {
+              const target = shows[at % shows.length];
+              if (typeof target === 'object' && target !== null) (target as Record<string, unknown>)[field] = value;
+            }
+            const index = buildCatalogIndex(shows);
+            indexes.push(index);
+            shown.push(contents(index));
+            lists.push(structuredClone(shows));
+          }
+          expect(indexes.map(contents)).toEqual(shown);
+          expect(shown).toEqual(lists.map((list) => contents(buildCatalogIndex(list))));
+        },
+      ),
+      { numRuns: 100 },
+    );
+  });
+
   it('finds series ids given as numbers or text, the later item winning', () => {
     const index = buildCatalogIndex([
       { series_id: 5, name: 'NF - A', tmdb: '1' },
