@@ -20,8 +20,14 @@ bridge::CommandResult fetchGuide(const QJsonObject& args) {
         GuideConverter::convertUrl(args.value("url").toString().toStdString(), window);
     if (!result.ok) return bridge::CommandResult::failure(QString::fromStdString(result.error));
     if (args.value("delivery").toString() == QLatin1String("body")) {
-      // The page reads the bytes from the application scheme: no UTF-16 copy, no escaping.
-      QByteArray bytes(result.json.data(), static_cast<qsizetype>(result.json.size()));
+      // The page reads the bytes from the application scheme: no UTF-16 copy, no escaping. The
+      // first line is the map's index, so that the page takes the channels it draws straight
+      // from the bytes instead of decoding and scanning the whole text first.
+      QByteArray bytes;
+      bytes.reserve(static_cast<qsizetype>(result.index.size() + 1 + result.json.size()));
+      bytes.append(result.index.data(), static_cast<qsizetype>(result.index.size()));
+      bytes.append('\n');
+      bytes.append(result.json.data(), static_cast<qsizetype>(result.json.size()));
       std::string().swap(result.json);
       return bridge::CommandResult::success(
           QString::fromStdString(GuideMapBodies::instance().put(std::move(bytes))));

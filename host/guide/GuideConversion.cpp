@@ -27,7 +27,9 @@ GuideResult GuideConversion::finish() {
     return GuideResult::failure(failureText());
   }
   try {
-    return GuideResult::success(map_.toJson());
+    std::string index;
+    std::string json = map_.toJson(&index);
+    return GuideResult::success(std::move(json), std::move(index));
   } catch (const std::exception& error) {
     return GuideResult::failure(std::string("serialize: ") + error.what());
   }

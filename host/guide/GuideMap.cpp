@@ -72,9 +72,13 @@ bool GuideMap::add(std::string_view channel, std::int64_t start, std::int64_t st
   if (index != openChannel_) {
     // Another run of a channel seen before, or a new channel after others.
     if (!target.slots.empty()) inAnswerOrder_ = false;
-    if (openChannel_ != kNoChannel) text_.append("],");
+    if (openChannel_ != kNoChannel) {
+      channels_[openChannel_].valueEnd = text_.size() + 1;
+      text_.append("],");
+    }
     Utf8Text::appendJsonString(text_, target.id);
     text_.append(":[");
+    target.valueStart = text_.size() - 1;
     openChannel_ = index;
   } else {
     text_.push_back(',');
@@ -111,29 +115,53 @@ std::string GuideMap::rebuild() {
   json.reserve(capacity);
   LargePages::prefer(json.data(), json.capacity());
   json.push_back('{');
-  for (const Channel& channel : channels_) {
+  for (Channel& channel : channels_) {
     if (json.size() > 1) json.push_back(',');
     Utf8Text::appendJsonString(json, channel.id);
     json.append(":[");
+    channel.valueStart = json.size() - 1;
     for (std::size_t index = 0; index < channel.slots.size(); ++index) {
       if (index > 0) json.push_back(',');
       json.append(text_, channel.slots[index].offset, channel.slots[index].length);
     }
     json.push_back(']');
+    channel.valueEnd = json.size();
   }
   json.push_back('}');
   return json;
 }
 
-std::string GuideMap::toJson() {
+std::string GuideMap::indexText() const {
+  std::string index;
+  index.reserve(channels_.size() * 40 + 2);
+  index.push_back('[');
+  for (const Channel& channel : channels_) {
+    if (index.size() > 1) index.push_back(',');
+    index.push_back('[');
+    Utf8Text::appendJsonString(index, channel.id);
+    index.push_back(',');
+    appendInteger(index, static_cast<std::int64_t>(channel.valueStart));
+    index.push_back(',');
+    appendInteger(index, static_cast<std::int64_t>(channel.valueEnd));
+    index.push_back(']');
+  }
+  index.push_back(']');
+  return index;
+}
+
+std::string GuideMap::toJson(std::string* index) {
   std::string json;
   if (inAnswerOrder_) {
-    if (openChannel_ != kNoChannel) text_.push_back(']');
+    if (openChannel_ != kNoChannel) {
+      channels_[openChannel_].valueEnd = text_.size() + 1;
+      text_.push_back(']');
+    }
     text_.push_back('}');
     json = std::move(text_);
   } else {
     json = rebuild();
   }
+  if (index) *index = indexText();
   text_.assign("{");
   channels_.clear();
   bySpelling_.clear();

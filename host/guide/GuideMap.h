@@ -30,8 +30,10 @@ class GuideMap {
 
   // Reader thread, once at the end: the compact JSON object, each channel's entries ordered by
   // start (stable), channels in the order of their first included programme. Leaves the map
-  // empty.
-  std::string toJson();
+  // empty. With `index`, also writes where each channel's list lies in that text, as JSON:
+  // [["id",start,end],...] with byte offsets (end exclusive), in the order of the text, so
+  // that a reader can take one channel's list without scanning the whole map.
+  std::string toJson(std::string* index = nullptr);
 
   std::size_t programmeCount() const { return programmeCount_; }
 
@@ -46,6 +48,8 @@ class GuideMap {
   struct Channel {
     std::string id;
     std::vector<Slot> slots;
+    std::size_t valueStart = 0;  // the list's '[' in the answer
+    std::size_t valueEnd = 0;    // just after its ']'
   };
   struct TextHash {
     using is_transparent = void;
@@ -58,6 +62,7 @@ class GuideMap {
   std::size_t channelIndex(std::string_view channel);
   void reserveFor(std::size_t bytes);
   std::string rebuild();
+  std::string indexText() const;
 
   std::vector<Channel> channels_;
   IndexByName bySpelling_;  // as written in the document; saves lower-casing every programme

@@ -35,14 +35,18 @@ struct GuideLimits {
   std::int64_t maxGuideMapBytes = std::int64_t{128} << 20;
 };
 
-// The outcome of one conversion: the guide map as compact JSON text, or one error text.
+// The outcome of one conversion: the guide map as compact JSON text with where each channel's
+// list lies in it (see GuideMap::toJson), or one error text.
 struct GuideResult {
   bool ok = false;
   std::string json;
   std::string error;
+  std::string index;
 
-  static GuideResult success(std::string json) { return {true, std::move(json), {}}; }
-  static GuideResult failure(std::string error) { return {false, {}, std::move(error)}; }
+  static GuideResult success(std::string json, std::string index = {}) {
+    return {true, std::move(json), {}, std::move(index)};
+  }
+  static GuideResult failure(std::string error) { return {false, {}, std::move(error), {}}; }
 };
 
 }  // namespace tavio::guide

@@ -75,7 +75,10 @@ TEST(GuideCommandsTest, FetchEpgKeepsTheMapForThePageToReadOnceWhenAskedTo) {
   const std::string id = answer.value("result").toString().toStdString();
   const std::optional<QByteArray> text = GuideMapBodies::instance().take(id);
   ASSERT_TRUE(text.has_value());
-  EXPECT_EQ(*text, QByteArray(R"({"a":[{"s":1704103200,"e":1704106800,"t":"T","d":""}]})"));
+  // The index line first: where the list of "a" lies in the map that follows it.
+  EXPECT_EQ(*text, QByteArray(R"([["a",5,53]])"
+                              "\n"
+                              R"({"a":[{"s":1704103200,"e":1704106800,"t":"T","d":""}]})"));
   EXPECT_FALSE(GuideMapBodies::instance().take(id).has_value());
 
   // Unread maps do not pile up: past the bound the oldest go.

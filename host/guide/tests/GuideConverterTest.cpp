@@ -1,6 +1,8 @@
 #include "guide/GuideConverter.h"
 
 #include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cstdio>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "guide/Utf8Text.h"
 #include "guide/tests/GuideTestSupport.h"
 #include "testsupport/LocalHttpServer.h"
 
@@ -208,6 +211,26 @@ std::vector<GuideCase> guideCases() {
   };
 }
 
+// The map put together again from its index alone: each listed id with the bytes its range
+// covers. Equal to the map exactly when the index names every channel, in order, at the right
+// place.
+std::string mapFromIndex(const GuideResult& result) {
+  const QJsonDocument index = QJsonDocument::fromJson(QByteArray::fromStdString(result.index));
+  if (!index.isArray()) return "(index is not an array)";
+  std::string map = "{";
+  for (const QJsonValue& member : index.array()) {
+    const QJsonArray fields = member.toArray();
+    const auto start = static_cast<std::size_t>(fields.at(1).toInteger(-1));
+    const auto end = static_cast<std::size_t>(fields.at(2).toInteger(-1));
+    if (fields.size() != 3 || start > end || end > result.json.size()) return "(bad range)";
+    if (map.size() > 1) map.push_back(',');
+    Utf8Text::appendJsonString(map, fields.at(0).toString().toStdString());
+    map.push_back(':');
+    map.append(result.json, start, end - start);
+  }
+  return map + "}";
+}
+
 TEST(GuideConverterTest, ConvertsTheFixtures) {
   LocalHttpServer server;
   const std::vector<GuideCase> cases = guideCases();
@@ -220,6 +243,7 @@ TEST(GuideConverterTest, ConvertsTheFixtures) {
         server.url("/case" + std::to_string(index)), {guideCase.fromTs, guideCase.toTs});
     ASSERT_TRUE(result.ok) << guideCase.name << ": " << result.error;
     EXPECT_EQ(result.json, guideCase.expected) << guideCase.name;
+    EXPECT_EQ(mapFromIndex(result), guideCase.expected) << guideCase.name;
   }
 }
 

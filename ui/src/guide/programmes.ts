@@ -28,6 +28,8 @@ export function base64Bytes(text: string): Uint8Array | null {
 }
 
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
+// eslint-disable-next-line no-control-regex -- every byte below 0x80 is ASCII, controls included
+const ASCII_ONLY = /^[\x00-\x7f]*$/;
 
 /**
  * A listing text: values that look like Base64 (only its alphabet, longer than 8, no space) are
@@ -38,14 +40,26 @@ export function dEpg(value: unknown): string {
   const text = String(value);
   if (text === '') return '';
   if (text.length <= 8 || !BASE64_TEXT.test(text)) return text;
-  const bytes = base64Bytes(text);
-  if (!bytes) return text;
+  let binary: string;
   try {
-    const decoded = strictUtf8.decode(bytes);
-    return decoded !== '' && READABLE.test(decoded) ? decoded : text;
+    binary = atob(text);
   } catch {
     return text;
   }
+  let decoded: string;
+  if (ASCII_ONLY.test(binary)) {
+    // ASCII bytes read as UTF-8 are themselves: most titles of a table need no byte array.
+    decoded = binary;
+  } else {
+    const bytes = new Uint8Array(binary.length);
+    for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
+    try {
+      decoded = strictUtf8.decode(bytes);
+    } catch {
+      return text;
+    }
+  }
+  return decoded !== '' && READABLE.test(decoded) ? decoded : text;
 }
 
 /**

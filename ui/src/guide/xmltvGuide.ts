@@ -17,16 +17,22 @@ export const GUIDE_AHEAD_SECONDS = 21_600;
 
 /**
  * Host map: lower-case channel id → programmes (s, e in seconds; t title; d description). The
- * map's text is kept as it came with where each channel's entry lies in it; an entry is parsed
- * when its channel is drawn, so a guide of thousands of channels is never parsed whole.
+ * map is kept as it came (its text, or the bytes the host kept for the page) with where each
+ * channel's entry lies in it; an entry is parsed when its channel is drawn, so a guide of
+ * thousands of channels is never parsed whole.
  */
 export class GuideMap {
-  static readonly empty = new GuideMap('', new Map());
+  static readonly empty = new GuideMap(new Map(), () => undefined);
 
   constructor(
-    private readonly text: string,
     private readonly members: ReadonlyMap<string, ValueRange>,
+    private readonly read: (range: ValueRange) => unknown,
   ) {}
+
+  /** A map over its JSON text; `members` are ranges in that text. */
+  static ofText(text: string, members: ReadonlyMap<string, ValueRange>): GuideMap {
+    return new GuideMap(members, (range) => memberValue(text, range));
+  }
 
   get size(): number {
     return this.members.size;
@@ -43,7 +49,7 @@ export class GuideMap {
   /** The parsed entry of a channel id; undefined when there is none or it does not parse. */
   entry(id: string): unknown {
     const range = this.members.get(id);
-    return range ? memberValue(this.text, range) : undefined;
+    return range ? this.read(range) : undefined;
   }
 }
 
@@ -81,7 +87,66 @@ export function guideAddress(
 export function parseGuideMap(text: unknown, start = 0, end?: number): GuideMap {
   if (typeof text !== 'string') return GuideMap.empty;
   const members = jsonMembers(text, start, end ?? text.length);
-  return members ? new GuideMap(text, members) : GuideMap.empty;
+  return members ? GuideMap.ofText(text, members) : GuideMap.empty;
+}
+
+const utf8 = new TextDecoder();
+const NEWLINE = 0x0a;
+const OPEN_BRACE = 0x7b;
+const OPEN_BRACKET = 0x5b;
+const CLOSE_BRACKET = 0x5d;
+
+/** A map as received, with its text decoded only when it is asked for (to be stored). */
+export interface ReceivedGuideMap {
+  map: GuideMap;
+  text(): string;
+}
+
+/**
+ * A map the host kept for the page, as UTF-8 bytes: a line with its index (`[["id",start,end],…]`,
+ * byte ranges of each channel's list in the map), then the map text. The lists of the channels
+ * drawn are decoded from the bytes, so the page neither decodes nor scans the megabytes of the
+ * whole map before it draws. A body without a usable index line is read as map text alone.
+ */
+export function parseGuideMapBody(body: ArrayBuffer): ReceivedGuideMap {
+  const bytes = new Uint8Array(body);
+  const newline = bytes.indexOf(NEWLINE);
+  const mapBytes = bytes.subarray(newline + 1);
+  const members = newline < 0 ? null : indexedMembers(bytes.subarray(0, newline), mapBytes);
+  if (!members) {
+    const text = utf8.decode(bytes);
+    return { map: parseGuideMap(text), text: () => text };
+  }
+  const map = new GuideMap(members, (range) => {
+    try {
+      return JSON.parse(utf8.decode(mapBytes.subarray(range[0], range[1]))) as unknown;
+    } catch {
+      return undefined;
+    }
+  });
+  return { map, text: () => utf8.decode(mapBytes) };
+}
+
+/** The members an index line names; null when it is not an index of this map. */
+function indexedMembers(line: Uint8Array, map: Uint8Array): Map<string, ValueRange> | null {
+  let index: unknown;
+  try {
+    index = JSON.parse(utf8.decode(line));
+  } catch {
+    return null;
+  }
+  if (!Array.isArray(index) || map[0] !== OPEN_BRACE) return null;
+  const members = new Map<string, ValueRange>();
+  for (const member of index as unknown[]) {
+    if (!Array.isArray(member) || member.length !== 3) return null;
+    const [id, start, end] = member as unknown[];
+    if (typeof id !== 'string' || !Number.isInteger(start) || !Number.isInteger(end)) return null;
+    const [from, to] = [start as number, end as number];
+    if (from <= 0 || to > map.length || to - from < 2) return null;
+    if (map[from] !== OPEN_BRACKET || map[to - 1] !== CLOSE_BRACKET) return null;
+    members.set(id, [from, to]);
+  }
+  return members;
 }
 
 /** The `fetch_epg` window for a moment, in whole seconds (the host takes integers only). */
@@ -96,10 +161,10 @@ export interface XmltvGuideOptions {
   address?: () => string;
   now?: () => number;
   /**
-   * Reads a map the host kept for the page (`fetch_epg` with delivery "body"); without it the
-   * map comes as the command's answer.
+   * Reads a map the host kept for the page (`fetch_epg` with delivery "body"; see
+   * parseGuideMapBody); without it the map comes as the command's answer.
    */
-  readBody?: (id: string) => Promise<string>;
+  readBody?: (id: string) => Promise<ArrayBuffer>;
 }
 
 export class XmltvGuide {
@@ -157,21 +222,25 @@ export class XmltvGuide {
 
   private async fetch(address: string): Promise<GuideMap> {
     if (!this.options.host.hasHost()) return GuideMap.empty;
-    let text: string;
+    let received: ReceivedGuideMap;
     try {
       const { readBody } = this.options;
       const request = { url: address, ...guideWindow(this.now()) };
-      text = readBody
-        ? await readBody(await this.options.host.invoke('fetch_epg', { ...request, delivery: 'body' }))
-        : await this.options.host.invoke('fetch_epg', request);
+      if (readBody) {
+        const id = await this.options.host.invoke('fetch_epg', { ...request, delivery: 'body' });
+        received = parseGuideMapBody(await readBody(id));
+      } else {
+        const text = await this.options.host.invoke('fetch_epg', request);
+        received = { map: parseGuideMap(text), text: () => text };
+      }
     } catch {
       return GuideMap.empty;
     }
-    const map = parseGuideMap(text);
+    const { map } = received;
     // Stored once the rows waiting for the guide have drawn from it: writing some ten megabytes
     // to the store takes longer than drawing them. A guide dropped meanwhile is not stored.
     setTimeout(() => {
-      if (this.map === map) this.store(address, text, map);
+      if (this.map === map) this.store(address, received.text(), map);
     }, 0);
     return map;
   }
@@ -190,7 +259,7 @@ export class XmltvGuide {
     const age = this.now() - storedTime;
     if (age < 0 || age >= STORED_GUIDE_LIFETIME_MS) return null;
     const members = jsonMembers(text, map[0], map[1]);
-    return members ? new GuideMap(text, members) : null;
+    return members ? GuideMap.ofText(text, members) : null;
   }
 
   /**

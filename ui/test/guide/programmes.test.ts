@@ -28,6 +28,7 @@ describe('listing texts', () => {
     ['abcd1234', 'abcd1234'],
     [b64('\u0001\u0002\u0003\u0004\u0005\u0006\u0007'), b64('\u0001\u0002\u0003\u0004\u0005\u0006\u0007')],
     [b64('<b>bold</b>'), '<b>bold</b>'],
+    [Buffer.from([0xff, 0xfe, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47]).toString('base64'), '//5BQkNERUZH'],
     ['', ''],
     [null, ''],
   ])('%s reads as %s', (value, expected) => expect(dEpg(value)).toBe(expected));

@@ -7,6 +7,32 @@ import { FakeHost, memoryStore } from '../player/support';
 const NOW = 1_700_000_000_500;
 const MAP = { 'news.uk': [{ s: 1_700_000_000, e: 1_700_001_800, t: 'Morning <b>News</b>' }], 'constructor.x': 'junk' };
 
+// Text beyond ASCII first, so that byte and character positions differ for what follows.
+const BODY_MAP = {
+  'sport.de': [{ s: 1_700_000_000, e: 1_700_001_800, t: 'Zürich 🎬 "Live"', d: 'Ü' }],
+  'news.uk': [{ s: 1_700_000_000, e: 1_700_001_800, t: 'Morning <b>News</b>', d: '' }],
+};
+
+/** The compact map text the host writes. */
+function mapText(map: Record<string, unknown[]>): string {
+  return JSON.stringify(map);
+}
+
+/** A map as the host keeps it for the page: its index line (byte ranges), then its text. */
+function hostBody(map: Record<string, unknown[]>): ArrayBuffer {
+  const bytes = (text: string) => new TextEncoder().encode(text).length;
+  const index: Array<[string, number, number]> = [];
+  let text = '{';
+  for (const [id, list] of Object.entries(map)) {
+    if (text.length > 1) text += ',';
+    text += `${JSON.stringify(id)}:`;
+    const value = JSON.stringify(list);
+    index.push([id, bytes(text), bytes(text) + bytes(value)]);
+    text += value;
+  }
+  return new TextEncoder().encode(`${JSON.stringify(index)}\n${text}}`).buffer;
+}
+
 function guide(answer: unknown, capacity = Infinity, entries: Record<string, string> = {}) {
   const host = new FakeHost();
   host.answer('fetch_epg', answer);
@@ -49,7 +75,7 @@ describe('XMLTV guide', () => {
     host.answer('fetch_epg', 'map-1');
     const { store } = memoryStore({});
     const readBody = vi.fn(async (id: string) =>
-      id === 'map-1' ? JSON.stringify(MAP) : Promise.reject(new Error('x')),
+      id === 'map-1' ? hostBody(BODY_MAP) : Promise.reject(new Error('x')),
     );
     const options = { store, host: host.port(), address: () => 'http://p/xmltv.php', now: () => NOW, readBody };
     const xmltv = new XmltvGuide(options);
@@ -64,6 +90,35 @@ describe('XMLTV guide', () => {
     host.answer('fetch_epg', 'gone');
     const unread = new XmltvGuide({ ...options, store: memoryStore({}).store });
     expect((await unread.load()).size).toBe(0);
+  });
+
+  it('takes channels from the body by its byte index, and reads a body without a usable index as map text', async () => {
+    const text = mapText(BODY_MAP);
+    const wrongRange = JSON.stringify([['news.uk', 2, 9]]);
+    const cases: Array<{ body: ArrayBuffer; titles: Array<string | undefined> }> = [
+      { body: hostBody(BODY_MAP), titles: ['Morning <b>News</b>', 'Zürich 🎬 "Live"'] },
+      { body: new TextEncoder().encode(text).buffer, titles: ['Morning <b>News</b>', 'Zürich 🎬 "Live"'] },
+      { body: new TextEncoder().encode(`${wrongRange}\n${text}`).buffer, titles: [undefined, undefined] },
+    ];
+    for (const { body, titles } of cases) {
+      const host = new FakeHost();
+      host.answer('fetch_epg', 'map-1');
+      const { store } = memoryStore({});
+      const xmltv = new XmltvGuide({
+        store,
+        host: host.port(),
+        address: () => 'http://p/xmltv.php',
+        now: () => NOW,
+        readBody: async () => body,
+      });
+      await xmltv.load();
+      const found = ['news.uk', 'sport.de'].map((id) => xmltv.find({ epg_channel_id: id })?.[0]?.title);
+      expect(found).toEqual(titles);
+      if (titles[0] === undefined) continue;
+      // What is stored is the map text alone, as the host wrote it.
+      await vi.waitFor(() => expect(store.get('epg_xmltv')).not.toBeNull());
+      expect(JSON.parse(store.get('epg_xmltv')!)).toEqual({ url: 'http://p/xmltv.php', t: NOW, map: BODY_MAP });
+    }
   });
 
   it('survives a map that does not parse, a failing host and a store too small, keeping other keys', async () => {
