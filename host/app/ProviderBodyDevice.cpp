@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
+
+#include "platform/Platform.h"
 
 namespace tavio::app {
 
@@ -21,7 +24,15 @@ ProviderBodyDevice::ProviderBodyDevice(std::shared_ptr<net::ProviderStream> stre
   });
 }
 
-ProviderBodyDevice::~ProviderBodyDevice() { stream_->closeReader(); }
+ProviderBodyDevice::~ProviderBodyDevice() {
+  stream_->closeReader();
+  const bool large = stream_->bytesRead() >= kLargeBodyBytes;
+  stream_.reset();
+  // The body's buffers, here and in the web engine, are freed by now or soon after.
+  if (large && QCoreApplication::instance() != nullptr) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { platform::returnFreedMemory(); });
+  }
+}
 
 bool ProviderBodyDevice::atEnd() const { return stream_->atEnd(); }
 

@@ -16,6 +16,9 @@ namespace tavio::app {
 class ProviderBodyDevice : public QIODevice {
   Q_OBJECT
  public:
+  // Past this many bytes a body's freed buffers are handed back to the system when it ends.
+  static constexpr std::size_t kLargeBodyBytes = std::size_t{4} << 20;
+
   // GUI thread. Owned by the request job it answers.
   ProviderBodyDevice(std::shared_ptr<net::ProviderStream> stream, QObject* parent);
   ~ProviderBodyDevice() override;

@@ -86,6 +86,9 @@ std::int64_t ProviderStream::read(char* data, std::int64_t maxSize) {
     copied = std::min(wanted, completeBody_->size() - completeOffset_);
     std::memcpy(data, completeBody_->data() + completeOffset_, copied);
     completeOffset_ += copied;
+    bytesRead_ += copied;
+    // Read through: the copy goes now, not when the web engine lets go of the request.
+    if (completeOffset_ == completeBody_->size()) completeBody_.reset();
     return static_cast<std::int64_t>(copied);
   }
   while (copied < wanted && !chunks_.empty()) {
@@ -100,6 +103,7 @@ std::int64_t ProviderStream::read(char* data, std::int64_t maxSize) {
     }
   }
   buffered_ -= copied;
+  bytesRead_ += copied;
   if (copied == 0) {
     if (!finished_) readerWaiting_ = true;
     return 0;
@@ -154,6 +158,11 @@ void ProviderStream::wakeReader(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   wake();
   lock.lock();
+}
+
+std::size_t ProviderStream::bytesRead() const {
+  std::lock_guard lock(mutex_);
+  return bytesRead_;
 }
 
 bool ProviderStream::succeeded() const {

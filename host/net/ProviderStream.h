@@ -62,6 +62,9 @@ class ProviderStream : public std::enable_shared_from_this<ProviderStream> {
   // reader waits.
   void onWake(std::function<void()> wake);
 
+  // Any thread: how many body bytes the reader has taken so far.
+  std::size_t bytesRead() const;
+
   // Any thread: the transfer ended successfully.
   bool succeeded() const;
   // Any thread: the failure text once the transfer failed after its head, else empty.
@@ -81,8 +84,9 @@ class ProviderStream : public std::enable_shared_from_this<ProviderStream> {
   std::deque<std::string> chunks_;
   std::size_t chunkOffset_ = 0;  // bytes of chunks_.front() already read
   std::size_t buffered_ = 0;
-  std::shared_ptr<const std::string> completeBody_;  // a kept copy served as is
+  std::shared_ptr<const std::string> completeBody_;  // a kept copy served as is, until read
   std::size_t completeOffset_ = 0;
+  std::size_t bytesRead_ = 0;
   std::string whole_;
   std::shared_ptr<const std::string> kept_;
   bool paused_ = false;

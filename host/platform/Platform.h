@@ -8,6 +8,12 @@ namespace tavio::platform {
 // heap for a process whose media engine starts and ends a dozen threads on every play.
 void prepareProcessMemory();
 
+// Any thread: hands the free pages of the C library's heap back to the system. After a big
+// transfer that heap keeps most of what its buffers took: freeing a large block raises the
+// library's own thresholds for giving memory back, so the process would stay tens of megabytes
+// larger until it happened to need that memory again.
+void returnFreedMemory();
+
 // Main thread, before the web engine starts: environment the embedded browser needs on this
 // platform (for example its sandbox cannot run for the root user on Linux).
 void prepareWebEngineEnvironment();

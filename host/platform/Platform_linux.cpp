@@ -16,6 +16,8 @@ void prepareProcessMemory() {
   ::mallopt(M_ARENA_MAX, 2);
 }
 
+void returnFreedMemory() { ::malloc_trim(0); }
+
 void prepareWebEngineEnvironment() {
   // Chromium refuses to start its sandbox as root; everything else keeps the sandbox on.
   if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {

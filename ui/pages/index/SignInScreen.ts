@@ -14,7 +14,7 @@ import { hasWebScheme, normaliseBaseAddress, withLowerCaseScheme } from '../../s
 import { looksLikeM3U } from '../../src/provider/m3u';
 import {
   defaultFetchers,
-  fetchPlaylistText,
+  linkHoldsPlaylist,
   PLAYLIST_MAX_BYTES,
   type PlaylistFetchers,
 } from '../../src/provider/m3uSource';
@@ -178,14 +178,14 @@ export class SignInScreen {
     this.busy = true;
     this.say(MESSAGES.loadingPlaylist, 'muted');
     try {
-      let text: string;
+      let holdsPlaylist: boolean;
       try {
         // The host keeps what it fetched for the browse screen that follows: one download.
-        text = await fetchPlaylistText(address, this.environment.playlistFetchers, PLAYLIST_MAX_BYTES, 'keep');
+        holdsPlaylist = await linkHoldsPlaylist(address, this.environment.playlistFetchers, PLAYLIST_MAX_BYTES, 'keep');
       } catch {
         return this.say(MESSAGES.linkFailed);
       }
-      if (!looksLikeM3U(text)) return this.say(MESSAGES.linkNotPlaylist);
+      if (!holdsPlaylist) return this.say(MESSAGES.linkNotPlaylist);
       const outcome = this.saveM3U({ name: name || m3uLinkDefaultName(address), link: address, text: '' });
       if (outcome !== 'saved') return this.sayOutcome(outcome);
       this.say('');

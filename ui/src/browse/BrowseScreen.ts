@@ -41,7 +41,10 @@ import { isProviderSection, sectionInfo, type SectionName } from './sections';
 const FIRST_CATEGORY = '\u0000first';
 const PREFETCH_DELAY_MS = 500;
 const LOAD_FAILED = '⚠️ Could not load — check your connection or provider.';
-const PLAYLIST_CUT = `This playlist lists more than ${MAX_M3U_ENTRIES.toLocaleString('en')} channels; only the first ${MAX_M3U_ENTRIES.toLocaleString('en')} are shown.`;
+// Digits grouped by hand ("2,000,000"): a number format would make the engine read megabytes of
+// its locale data as the page starts, for this one line.
+const MAX_ENTRIES_TEXT = String(MAX_M3U_ENTRIES).replace(/\B(?=(?:\d{3})+$)/g, ',');
+const PLAYLIST_CUT = `This playlist lists more than ${MAX_ENTRIES_TEXT} channels; only the first ${MAX_ENTRIES_TEXT} are shown.`;
 
 export type SourceType = 'xtream' | 'm3u';
 

@@ -5,7 +5,7 @@ import { hostFetch, type HostReply } from '../host/providerFetch';
 import { releaseBuffer } from '../host/releaseBuffer';
 import { activePlaylist, type PlaylistRecord } from '../playlists/playlists';
 import { settings, type KeyValueStore } from '../store/store';
-import { parseM3U, type M3UCatalogue } from './m3u';
+import { looksLikeM3U, parseM3U, type M3UCatalogue } from './m3u';
 import type { FetchFunction } from './xtream';
 
 /** The largest playlist read, on either path: the host's cap for a fetched document (100 MiB). */
@@ -68,27 +68,70 @@ export async function readPlaylistBody(response: Response, maxBytes = PLAYLIST_M
   return parts.join('');
 }
 
-/**
- * A body the host read whole, as UTF-8 text, refused past maxBytes. Decoded in one step: a
- * playlist runs to tens of megabytes, and every further copy (a Response, decoded pieces joined)
- * stays in the page's memory until its collector runs.
- */
-function decodePlaylistBytes(body: ArrayBuffer | null, maxBytes: number): string {
-  if (!body) return '';
-  try {
-    if (body.byteLength > maxBytes) throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
-    return new TextDecoder().decode(body);
-  } finally {
-    releaseBuffer(body);
-  }
+/** What a fetch makes of the playlist body: its text, or only whether it holds an entry. */
+interface BodyReading<T> {
+  /** A body the host read whole; its buffer is released once read. */
+  bytes(body: ArrayBuffer | null, maxBytes: number): T;
+  /** A body still to be read, refused past maxBytes. */
+  response(response: Response, maxBytes: number): Promise<T>;
 }
 
-async function throughHost(
+/**
+ * The text, from a body the host read whole decoded in one step: a playlist runs to tens of
+ * megabytes, and every further copy (a Response, decoded pieces joined) stays in the page's
+ * memory until its collector runs.
+ */
+const AS_TEXT: BodyReading<string> = {
+  bytes(body, maxBytes) {
+    if (!body) return '';
+    try {
+      if (body.byteLength > maxBytes) throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
+      return new TextDecoder().decode(body);
+    } finally {
+      releaseBuffer(body);
+    }
+  },
+  response: (response, maxBytes) => readPlaylistBody(response, maxBytes),
+};
+
+/**
+ * Whether the body holds an `#EXTINF` entry (looksLikeM3U). Bytes the host read are searched as
+ * they are, never decoded: the page that only checks a link keeps nothing of the playlist.
+ */
+const AS_CHECK: BodyReading<boolean> = {
+  bytes(body, maxBytes) {
+    if (!body) return false;
+    try {
+      if (body.byteLength > maxBytes) throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
+      return holdsEntryMark(new Uint8Array(body));
+    } finally {
+      releaseBuffer(body);
+    }
+  },
+  response: async (response, maxBytes) => looksLikeM3U(await readPlaylistBody(response, maxBytes)),
+};
+
+// "#EXTINF" in UTF-8. Decoding never turns other bytes into ASCII nor ASCII bytes into anything
+// else, so the bytes hold it exactly when the decoded text does.
+const ENTRY_MARK = [...'#EXTINF'].map((character) => character.charCodeAt(0));
+
+function holdsEntryMark(bytes: Uint8Array): boolean {
+  const last = bytes.length - ENTRY_MARK.length;
+  for (let at = bytes.indexOf(ENTRY_MARK[0]!); at >= 0 && at <= last; at = bytes.indexOf(ENTRY_MARK[0]!, at + 1)) {
+    let index = 1;
+    while (index < ENTRY_MARK.length && bytes[at + index] === ENTRY_MARK[index]) index++;
+    if (index === ENTRY_MARK.length) return true;
+  }
+  return false;
+}
+
+async function throughHost<T>(
   url: string,
   fetchers: PlaylistFetchers,
   copy: HostCopy | undefined,
   maxBytes: number,
-): Promise<string> {
+  reading: BodyReading<T>,
+): Promise<T> {
   try {
     const reply = await fetchers.fetchThroughHost(url, copy);
     if (reply.status < 200 || reply.status > 299) {
@@ -96,12 +139,32 @@ async function throughHost(
       // As the host has always worded an HTTP error status.
       throw new PlaylistUnavailableError('Fetch failed (curl exit 22)');
     }
-    if (reply instanceof Response) return await readPlaylistBody(reply, maxBytes);
-    return decodePlaylistBytes(reply.body, maxBytes);
+    if (reply instanceof Response) return await reading.response(reply, maxBytes);
+    return reading.bytes(reply.body, maxBytes);
   } catch (error) {
     if (error instanceof PlaylistUnavailableError) throw error;
     throw new PlaylistUnavailableError(error instanceof Error ? error.message : String(error));
   }
+}
+
+async function fetchPlaylist<T>(
+  url: string,
+  fetchers: PlaylistFetchers,
+  maxBytes: number,
+  copy: HostCopy | undefined,
+  reading: BodyReading<T>,
+): Promise<T> {
+  if (copy && fetchers.hostAvailable()) return throughHost(url, fetchers, copy, maxBytes, reading);
+  try {
+    const response = await fetchers.fetch(url, { cache: 'no-store' });
+    if (response.status >= 200 && response.status <= 299) return await reading.response(response, maxBytes);
+    await response.body?.cancel();
+  } catch (error) {
+    if (error instanceof PlaylistUnavailableError) throw error;
+    // fall through to the host
+  }
+  if (!fetchers.hostAvailable()) throw new PlaylistUnavailableError('The playlist could not be fetched.');
+  return throughHost(url, fetchers, undefined, maxBytes, reading);
 }
 
 /**
@@ -112,23 +175,27 @@ async function throughHost(
  * downloads it once. Rejects with PlaylistUnavailableError when the fetch fails or the body
  * passes maxBytes.
  */
-export async function fetchPlaylistText(
+export function fetchPlaylistText(
   url: string,
   fetchers: PlaylistFetchers = defaultFetchers,
   maxBytes = PLAYLIST_MAX_BYTES,
   copy?: HostCopy,
 ): Promise<string> {
-  if (copy && fetchers.hostAvailable()) return throughHost(url, fetchers, copy, maxBytes);
-  try {
-    const response = await fetchers.fetch(url, { cache: 'no-store' });
-    if (response.status >= 200 && response.status <= 299) return await readPlaylistBody(response, maxBytes);
-    await response.body?.cancel();
-  } catch (error) {
-    if (error instanceof PlaylistUnavailableError) throw error;
-    // fall through to the host
-  }
-  if (!fetchers.hostAvailable()) throw new PlaylistUnavailableError('The playlist could not be fetched.');
-  return throughHost(url, fetchers, undefined, maxBytes);
+  return fetchPlaylist(url, fetchers, maxBytes, copy, AS_TEXT);
+}
+
+/**
+ * Whether the link's playlist holds an entry (what looksLikeM3U says of its text), fetched as
+ * fetchPlaylistText fetches it and with the same failures; for a screen that checks a link
+ * without reading the playlist itself.
+ */
+export function linkHoldsPlaylist(
+  url: string,
+  fetchers: PlaylistFetchers = defaultFetchers,
+  maxBytes = PLAYLIST_MAX_BYTES,
+  copy?: HostCopy,
+): Promise<boolean> {
+  return fetchPlaylist(url, fetchers, maxBytes, copy, AS_CHECK);
 }
 
 /** The text of a saved M3U record: its uploaded text, else its link fetched. */

@@ -10,7 +10,9 @@ export const UNRANKED = 999;
 export const UNNUMBERED = 1_000_000_000;
 
 const TOKEN_SEPARATORS = /[,|/;\s]+/;
-const collator = new Intl.Collator();
+// Made on first use: a collator makes the engine read megabytes of its locale data, and most
+// screens never compare two names.
+let collator: Intl.Collator | null = null;
 
 /** The stored region tokens, upper case, in priority order; [] when none are set. */
 export function regionTokens(store: KeyValueStore = settings): string[] {
@@ -81,7 +83,8 @@ export function channelNumber(item: CatalogueItem): number {
 /** Channels by number ascending, unnumbered last, equal numbers by name (locale-aware). New array. */
 export function sortLive(items: readonly CatalogueItem[]): CatalogueItem[] {
   const keyed = items.map((item) => ({ item, number: channelNumber(item), name: textOf(item.name) }));
-  keyed.sort((left, right) => left.number - right.number || collator.compare(left.name, right.name));
+  const names = (collator ??= new Intl.Collator());
+  keyed.sort((left, right) => left.number - right.number || names.compare(left.name, right.name));
   return keyed.map((entry) => entry.item);
 }
 

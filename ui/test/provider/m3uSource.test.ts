@@ -3,6 +3,7 @@ import {
   ensureM3U,
   fetchPlaylistText,
   forgetM3U,
+  linkHoldsPlaylist,
   m3uUnavailable,
   PLAYLIST_MAX_BYTES,
   PLAYLIST_TOO_LARGE,
@@ -12,6 +13,7 @@ import {
   type PlaylistFetchers,
 } from '../../src/provider/m3uSource';
 import type { HostReply } from '../../src/host/providerFetch';
+import { looksLikeM3U } from '../../src/provider/m3u';
 import { memoryStore, scriptedFetch, type Reply } from './support';
 
 const PLAYLIST = '#EXTM3U\n#EXTINF:-1 group-title="News",One\nhttp://x/1\n';
@@ -145,6 +147,35 @@ describe('playlist fetch', () => {
       );
       expect(outcome).toBe(expected);
     }
+  });
+
+  it('checks a link from the bytes the host read exactly as looksLikeM3U checks the decoded text', async () => {
+    const bytes = (body: string | Uint8Array) =>
+      (typeof body === 'string' ? new TextEncoder().encode(body) : body).buffer as ArrayBuffer;
+    const bodies: Array<string | Uint8Array> = [
+      PLAYLIST,
+      '\uFEFF😀 ##EXTINF:-1,x',
+      '#EXTM3U\n#EXTIN',
+      '#EXTINF',
+      '# EXTINF #extinf',
+      new Uint8Array([0xe2, 0x23, 0x45, 0x58, 0x54, 0x49, 0x4e, 0x46, 0x80]),
+      '',
+    ];
+    for (const body of bodies) {
+      const expected = looksLikeM3U(await readPlaylistBody(new Response(bytes(body))));
+      const setup = fetchers(
+        () => ({ body: 'unused' }),
+        async () => ({ status: 200, contentType: '', body: bytes(body) }),
+      );
+      expect(await linkHoldsPlaylist('http://x/a', setup.fetchers, PLAYLIST_MAX_BYTES, 'keep')).toBe(expected);
+    }
+    const large = fetchers(
+      () => ({ body: 'unused' }),
+      async () => ({ status: 200, contentType: '', body: bytes('#EXTINF'.repeat(300)) }),
+    );
+    await expect(linkHoldsPlaylist('http://x/a', large.fetchers, 2048, 'keep')).rejects.toThrow(PLAYLIST_TOO_LARGE);
+    const page = fetchers(() => ({ body: PLAYLIST }));
+    expect(await linkHoldsPlaylist('http://x/a', page.fetchers)).toBe(true);
   });
 });
 
