@@ -88,6 +88,12 @@ export interface EngineOptions {
   userAgent?: string;
 }
 
+/** Adds classes to the root element; only missing ones, as setting the attribute is itself a page change. */
+function markRoot(...names: string[]): void {
+  const classes = document.documentElement.classList;
+  if (names.some((name) => !classes.contains(name))) classes.add(...names);
+}
+
 function boxOf(element: Element): Box {
   return element.getBoundingClientRect();
 }
@@ -128,6 +134,7 @@ export class FocusEngine {
       () => this.clock.now(),
       own,
       () => this.screenChanged(),
+      (step) => this.clock.setTimer(step, 0),
     );
     this.listen(window, 'keydown', (event) => this.keyDown(event as KeyboardEvent), true);
     this.listen(window, 'keyup', (event) => this.keyUp(event as KeyboardEvent), true);
@@ -159,7 +166,7 @@ export class FocusEngine {
 
   turnOn(): void {
     this.active = true;
-    document.documentElement.classList.add(MODE_CLASS, POINTER_HIDDEN_CLASS);
+    markRoot(MODE_CLASS, POINTER_HIDDEN_CLASS);
   }
 
   // ----- keys -----
@@ -191,7 +198,6 @@ export class FocusEngine {
     if (direction) {
       if (this.typing() && !this.television && (direction === 'left' || direction === 'right')) return;
       this.turnOn();
-      document.documentElement.classList.add(POINTER_HIDDEN_CLASS);
       this.consume(event);
       this.schedule(direction);
       return;
