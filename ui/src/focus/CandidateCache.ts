@@ -98,6 +98,10 @@ export class CandidateCache {
   private pending: Pending | null = null;
   private refresh: Refresh | null = null;
   private readonly matches = new Map<string, Element[]>();
+  private zoneLists: { list: readonly HTMLElement[] | null; byZone: Map<Zone, HTMLElement[]> } = {
+    list: null,
+    byZone: new Map(),
+  };
   private readonly observer: MutationObserver;
   private readonly onResize = () => this.drop();
 
@@ -301,6 +305,17 @@ export class CandidateCache {
   /** The zone of a control, from the list when it is a candidate. */
   zone(element: Element): Zone {
     return this.zones.get(element) ?? zoneOf(element);
+  }
+
+  /** The candidates of `list` (as answered by `candidates`) in `zone`, kept while the list is the same. */
+  inZone(list: readonly HTMLElement[], zone: Zone): readonly HTMLElement[] {
+    if (this.zoneLists.list !== list) this.zoneLists = { list, byZone: new Map() };
+    let found = this.zoneLists.byZone.get(zone);
+    if (!found) {
+      found = list.filter((element) => this.zone(element) === zone);
+      this.zoneLists.byZone.set(zone, found);
+    }
+    return found;
   }
 
   /**
