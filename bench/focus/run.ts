@@ -5,6 +5,12 @@
 // (the card a row below, the next guide row) with the same focusing and scrolling. Long tasks
 // (over 50 ms) seen by the page during the holds are counted.
 // Run with: npx vite-node bench/focus/run.ts   (needs a display and a built application)
+// With FOCUS_BENCH_TRACE=<folder> each hold is also recorded as a page trace (<name>.json, for
+// bench/focus/traceSummary.ts or the DevTools Performance panel); with FOCUS_BENCH_PROFILE=<folder>
+// as a script profile (<name>.cpuprofile, for bench/focus/profileSummary.ts or DevTools). Either
+// slows the page: their timings are not the benchmark's figures.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import type { Page } from 'puppeteer-core';
 import { launchApp } from '../../e2e/support/app';
 import { startDemoProvider } from '../../e2e/support/demoProvider';
@@ -12,6 +18,16 @@ import { replaceStores, signedInKeys } from '../../e2e/support/stores';
 
 const PRESSES = 90;
 const PRESS_INTERVAL_MS = 33;
+const TRACE_FOLDER = process.env.FOCUS_BENCH_TRACE ?? '';
+const PROFILE_FOLDER = process.env.FOCUS_BENCH_PROFILE ?? '';
+const TRACE_CATEGORIES = [
+  'devtools.timeline',
+  'disabled-by-default-devtools.timeline',
+  'disabled-by-default-devtools.timeline.frame',
+  'disabled-by-default-devtools.timeline.stack',
+  'v8.execute',
+  'disabled-by-default-v8.cpu_profiler',
+];
 
 const provider = await startDemoProvider({ port: 0, live: 500, vod: 520, series: 10, cors: true });
 const app = await launchApp();
@@ -85,7 +101,18 @@ async function instrument(page: Page, selector: string, mode: 'engine' | 'fixed'
   );
 }
 
-async function hold(page: Page, key: 'ArrowDown' | 'ArrowRight'): Promise<Figures> {
+async function hold(page: Page, key: 'ArrowDown' | 'ArrowRight', name: string): Promise<Figures> {
+  if (TRACE_FOLDER !== '') {
+    mkdirSync(TRACE_FOLDER, { recursive: true });
+    await page.tracing.start({ path: join(TRACE_FOLDER, `${name}.json`), categories: TRACE_CATEGORIES });
+  }
+  const profiler = PROFILE_FOLDER !== '' ? await page.createCDPSession() : null;
+  if (profiler) {
+    mkdirSync(PROFILE_FOLDER, { recursive: true });
+    await profiler.send('Profiler.enable');
+    await profiler.send('Profiler.setSamplingInterval', { interval: 250 });
+    await profiler.send('Profiler.start');
+  }
   const started = Date.now();
   for (let press = 0; press < PRESSES; press++) {
     await page.keyboard.down(key);
@@ -95,6 +122,12 @@ async function hold(page: Page, key: 'ArrowDown' | 'ArrowRight'): Promise<Figure
   }
   await page.keyboard.up(key);
   await new Promise((resolve) => setTimeout(resolve, 300));
+  if (TRACE_FOLDER !== '') await page.tracing.stop();
+  if (profiler) {
+    const { profile } = await profiler.send('Profiler.stop');
+    writeFileSync(join(PROFILE_FOLDER, `${name}.cpuprofile`), JSON.stringify(profile));
+    await profiler.detach();
+  }
   const { times, longTasks } = await page.evaluate(() => {
     const record = window as unknown as { benchTimes: number[]; benchLong: number };
     return { times: record.benchTimes, longTasks: record.benchLong };
@@ -145,9 +178,9 @@ try {
   const gridRuns: Array<[Figures, Figures]> = [];
   for (let round = 0; round < 2; round++) {
     await instrument(page, '.grid .card', 'engine', columns);
-    const engine = await hold(page, 'ArrowDown');
+    const engine = await hold(page, 'ArrowDown', `grid-engine-${round + 1}`);
     await instrument(page, '.grid .card', 'fixed', columns);
-    const fixed = await hold(page, 'ArrowDown');
+    const fixed = await hold(page, 'ArrowDown', `grid-fixed-${round + 1}`);
     gridRuns.push([engine, fixed]);
   }
   const cards = await page.evaluate(() => document.querySelectorAll('.grid .card').length);
@@ -159,15 +192,15 @@ try {
   await page.waitForFunction(() => document.querySelectorAll('.guide-channel').length >= 40);
   for (let round = 0; round < 2; round++) {
     await instrument(page, '.guide-channel', 'engine', 1);
-    const down = await hold(page, 'ArrowDown');
+    const down = await hold(page, 'ArrowDown', `guide-down-engine-${round + 1}`);
     await instrument(page, '.guide-channel', 'fixed', 1);
-    const fixed = await hold(page, 'ArrowDown');
+    const fixed = await hold(page, 'ArrowDown', `guide-down-fixed-${round + 1}`);
     console.log(line(`guide Down, round ${round + 1}`, down, fixed));
   }
   await instrument(page, '.guide-programme', 'engine', 1);
-  const right = await hold(page, 'ArrowRight');
+  const right = await hold(page, 'ArrowRight', 'guide-right-engine');
   await instrument(page, '.guide-programme', 'fixed', 1);
-  const rightFixed = await hold(page, 'ArrowRight');
+  const rightFixed = await hold(page, 'ArrowRight', 'guide-right-fixed');
   console.log(line('guide Right along programmes', right, rightFixed));
 } finally {
   await app.kill();

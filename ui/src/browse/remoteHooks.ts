@@ -12,9 +12,17 @@ function displayed(element: HTMLElement): boolean {
   return !element.closest('[hidden]') && element.getClientRects().length > 0;
 }
 
+/**
+ * The features menu's popup as last opened; it is open while it is in the page (any popup closing
+ * or another one opening removes it). Kept rather than searched for: the engine asks at every
+ * arrow press.
+ */
+let featuresPopup: HTMLElement | null = null;
+
 /** The open features menu (its popup), or null. */
 function featuresMenu(): Element | null {
-  return document.querySelector(`.${FEATURES_CLASS}`)?.closest('.popup-backdrop') ?? null;
+  if (featuresPopup && !featuresPopup.isConnected) featuresPopup = null;
+  return featuresPopup;
 }
 
 /** The features menu: every tool the toolbar shows now, by its label. */
@@ -22,7 +30,7 @@ function openFeatures(screen: BrowseScreen): void {
   const tools = [...screen.layout.toolbar.querySelectorAll<HTMLButtonElement>('button')].filter(
     (button) => button !== screen.layout.menuButton && !button.disabled && displayed(button),
   );
-  showPopup(
+  featuresPopup = showPopup(
     'Menu',
     tools.map((button) => ({
       label: (button.textContent ?? '').trim() || button.title,

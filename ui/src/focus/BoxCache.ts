@@ -5,6 +5,9 @@
 // element) are read from the page each time, as are the controls the caller names (the focused
 // one and those focused lately, whose grow transition changes their box). Page thread only; the cache
 // owns nothing but its maps and is emptied by its owner whenever the page changes.
+// It also keeps the boxes of the elements that contain their layout around candidates (and their
+// sibling ones): a change inside such an element that leaves its box as it was moves nothing
+// outside it, so only the candidates inside need measuring again.
 import type { Box } from './geometry';
 
 /** An element that scrolls candidates, with its offsets when they were measured. */
@@ -35,8 +38,17 @@ function movesInside(style: CSSStyleDeclaration): boolean {
   return placedApart(style) || (style.transform !== 'none' && style.transform !== '');
 }
 
-function copy(box: Box): Box {
-  return { left: box.left, right: box.right, top: box.top, bottom: box.bottom };
+/** Whether an element contains its layout: what happens inside moves nothing outside but its own box. */
+function containsLayout(style: CSSStyleDeclaration): boolean {
+  const visibility = style.getPropertyValue('content-visibility');
+  if (visibility === 'auto' || visibility === 'hidden') return true;
+  return /\b(layout|strict|content)\b/.test(style.contain);
+}
+
+/** Boxes compared for equality, with slack for rounding of fractional offsets. */
+function sameBox(a: Box, b: Box): boolean {
+  const close = (x: number, y: number) => Math.abs(x - y) < 0.01;
+  return close(a.left, b.left) && close(a.right, b.right) && close(a.top, b.top) && close(a.bottom, b.bottom);
 }
 
 export class BoxCache {
@@ -45,16 +57,31 @@ export class BoxCache {
   /** The scrollers of everything inside an element (null: placed apart), by element. */
   private readonly chains = new Map<Element, readonly Scroller[] | null>();
   private readonly scrollers = new Map<Element, Scroller>();
+  /** Elements that contain their layout, with their boxes as measured. */
+  private readonly boundaries = new Map<Element, Measured>();
+  /** How far each scroller has moved since it was first seen, as read in this pass. */
+  private readonly passShifts = new Map<Scroller, { x: number; y: number }>();
 
   clear(): void {
     this.measured.clear();
     this.chains.clear();
     this.scrollers.clear();
+    this.boundaries.clear();
+    this.passShifts.clear();
+  }
+
+  /**
+   * Starts a pass of recording: the page may have scrolled since the last pass (recording may be
+   * spread over several tasks), so scroll offsets are read afresh.
+   */
+  newPass(): void {
+    this.passShifts.clear();
   }
 
   /**
    * Records a candidate's box just read from the page (with its computed style, also just read).
-   * Call only while the page is unchanged since the other boxes were recorded.
+   * Call only while the page is unchanged since the other boxes were recorded, but for scrolling
+   * between passes.
    */
   record(element: Element, box: Box, style: CSSStyleDeclaration): void {
     if (placedApart(style)) {
@@ -62,7 +89,51 @@ export class BoxCache {
       return;
     }
     const scrollers = element.parentElement ? this.chainOf(element.parentElement) : null;
-    this.measured.set(element, scrollers ? { box: copy(box), scrollers } : null);
+    this.measured.set(element, scrollers ? this.measuredNow(box, scrollers) : null);
+    if (scrollers && containsLayout(style)) this.recordBoundary(element, scrollers);
+  }
+
+  /** A box read now, kept as it was when its scrollers were first seen. */
+  private measuredNow(box: Box, scrollers: readonly Scroller[]): Measured {
+    let x = 0;
+    let y = 0;
+    for (const scroller of scrollers) {
+      let shift = this.passShifts.get(scroller);
+      if (!shift) {
+        shift = { x: scroller.element.scrollLeft - scroller.left, y: scroller.element.scrollTop - scroller.top };
+        this.passShifts.set(scroller, shift);
+      }
+      x += shift.x;
+      y += shift.y;
+    }
+    return { box: { left: box.left + x, right: box.right + x, top: box.top + y, bottom: box.bottom + y }, scrollers };
+  }
+
+  /**
+   * The nearest element around `node` (or `node` itself) that contains its layout and whose box is
+   * still the one measured, or null: a change of the page inside it moved nothing outside it.
+   */
+  unchangedBoundaryOf(node: Node): Element | null {
+    for (let element = node instanceof Element ? node : node.parentElement; element; element = element.parentElement) {
+      const measured = this.boundaries.get(element);
+      if (!measured) continue;
+      const [expected] = this.shifted([measured]);
+      return sameBox(expected!, element.getBoundingClientRect()) ? element : null;
+    }
+    return null;
+  }
+
+  /** Records an element that contains its layout, and its siblings that do too. */
+  private recordBoundary(element: Element, outer: readonly Scroller[]): void {
+    if (this.boundaries.has(element)) return;
+    this.boundaries.set(element, this.measuredNow(element.getBoundingClientRect(), outer));
+    // Its siblings are likely filled later (rows of a list): their changes are then local too.
+    for (const sibling of element.parentElement?.children ?? []) {
+      if (sibling === element || this.boundaries.has(sibling)) continue;
+      const siblingStyle = getComputedStyle(sibling);
+      if (!containsLayout(siblingStyle) || placedApart(siblingStyle)) continue;
+      this.boundaries.set(sibling, this.measuredNow(sibling.getBoundingClientRect(), outer));
+    }
   }
 
   /**
@@ -70,6 +141,13 @@ export class BoxCache {
    * elements placed apart are read from the page.
    */
   boxes(list: readonly Element[], live: ReadonlySet<Element>): Box[] {
+    const measured = list.map((element) => (live.has(element) ? null : this.measured.get(element)));
+    const shifted = this.shifted(measured);
+    return list.map((element, index) => shifted[index] ?? element.getBoundingClientRect());
+  }
+
+  /** Measured boxes moved by their scrollers' offsets now (null stays null). */
+  private shifted(list: ReadonlyArray<Measured | null | undefined>): Array<Box | null> {
     const shifts = new Map<Scroller, { x: number; y: number }>();
     const shiftOf = (scroller: Scroller) => {
       let shift = shifts.get(scroller);
@@ -79,9 +157,8 @@ export class BoxCache {
       }
       return shift;
     };
-    return list.map((element) => {
-      const measured = live.has(element) ? null : this.measured.get(element);
-      if (!measured) return element.getBoundingClientRect();
+    return list.map((measured) => {
+      if (!measured) return null;
       let x = 0;
       let y = 0;
       for (const scroller of measured.scrollers) {
@@ -105,8 +182,11 @@ export class BoxCache {
       const style = getComputedStyle(element);
       const outer = element.parentElement ? this.chainOf(element.parentElement) : [this.scroller(root)];
       if (movesInside(style) || outer === null) chain = null;
-      else if (element !== root && scrolls(style)) chain = [...outer, this.scroller(element)];
-      else chain = outer;
+      else {
+        if (containsLayout(style)) this.recordBoundary(element, outer);
+        if (element !== root && scrolls(style)) chain = [...outer, this.scroller(element)];
+        else chain = outer;
+      }
     }
     this.chains.set(element, chain);
     return chain;

@@ -2,12 +2,14 @@
 // page stays as it was: collecting candidates reads the style and box of every focus stop, which
 // over hundreds of cards costs more than a frame's budget. Page thread only.
 import { BoxCache } from './BoxCache';
-import { collectCandidates } from './candidates';
+import { collectCandidates, floatingLayers, isCandidate, stopsIn } from './candidates';
 import { NEVER_SELECTOR, SIDEBAR_SELECTOR, STOP_SELECTOR, TOPBAR_SELECTOR, zoneOf, type Zone } from './conventions';
 import type { Box } from './geometry';
 
 /** The list is collected afresh when it is this old. */
 export const CACHE_LIFETIME_MS = 500;
+/** Collecting afresh under a held key goes on in steps of about this long between frames. */
+export const REFRESH_STEP_MS = 8;
 
 /**
  * Classes the focus engine puts on controls and on the root that change neither which controls
@@ -55,31 +57,64 @@ function zonesOf(list: readonly Element[]): Map<Element, Zone> {
   );
 }
 
+/** Elements added or removed since the list was taken: the parents whose children changed. */
+interface Pending {
+  parents: Set<Node>;
+}
+
+/** A list being collected afresh in steps while the kept one serves a held key. */
+interface Refresh {
+  scope: Element;
+  /** The focus stops and floating layers of the scope, found in the first step. */
+  stops: HTMLElement[] | null;
+  next: number;
+  found: HTMLElement[];
+  boxes: BoxCache;
+  layers: DOMRect[];
+  startedMs: number;
+  done: boolean;
+  /** Regions changed since the collecting began (see CandidateCache.patch). */
+  regions: Element[];
+}
+
 /**
  * The candidate list and the boxes of its controls, reused while the scope is the same, for at
- * most 500 ms, and while nothing on the page changed: elements added or removed; a control
- * hidden, shown, enabled or disabled; a class or inline style changed; the window resized.
- * Scrolling keeps them: the boxes follow their scrollers. Also the elements matching a selector,
- * kept while no element, class or attribute that a selector may name changed.
+ * most 500 ms, and while nothing on the page changed: a control hidden, shown, enabled or
+ * disabled; a class or inline style changed; the window resized. Elements added or removed
+ * inside an element that contains its layout and kept its box change only the candidates inside
+ * it, which are collected again; elsewhere they renew the whole list. Scrolling keeps them: the
+ * boxes follow their scrollers. Under a held key (the list asked for within the last 500 ms) an
+ * old list serves on while a fresh one is collected in steps between frames, for at most another
+ * 500 ms. Also the elements matching a selector, kept while no element, class or attribute that a
+ * selector may name changed.
  */
 export class CandidateCache {
   private list: HTMLElement[] | null = null;
   private zones = new Map<Element, Zone>();
-  private readonly boxCache = new BoxCache();
+  private boxCache = new BoxCache();
   private scope: Element | null = null;
   private takenAtMs = 0;
+  private lastAskedMs = -Infinity;
+  private pending: Pending | null = null;
+  private refresh: Refresh | null = null;
   private readonly matches = new Map<string, Element[]>();
+  private zoneLists: { list: readonly HTMLElement[] | null; byZone: Map<Zone, HTMLElement[]> } = {
+    list: null,
+    byZone: new Map(),
+  };
   private readonly observer: MutationObserver;
   private readonly onResize = () => this.drop();
 
   /**
    * `ignore` tells the caller's own elements, whose changes change no candidate; `onChange` hears
-   * of elements added or removed, hidden, shown, enabled or disabled.
+   * of elements added or removed, hidden, shown, enabled or disabled; `later` runs a step of
+   * collecting afresh in a task of its own.
    */
   constructor(
     private readonly now: () => number,
     private readonly ignore: (node: Node) => boolean = () => false,
     private readonly onChange: () => void = () => undefined,
+    private readonly later: (step: () => void) => void = (step) => setTimeout(step, 0),
   ) {
     this.observer = new MutationObserver((records) => this.changed(records));
     this.observer.observe(document.documentElement, {
@@ -98,14 +133,19 @@ export class CandidateCache {
     for (const record of records) {
       // The engine's own marks (glow, hint bar) change at every move and change no candidate.
       if (this.ignore(record.target)) continue;
-      if (record.type === 'childList' || record.attributeName === 'hidden' || record.attributeName === 'disabled')
+      if (record.type === 'childList') {
         shown = true;
-      else if (record.attributeName !== 'class' || !onlyMarks(record)) laidOut = true;
+        if (this.list) {
+          this.pending ??= { parents: new Set() };
+          this.pending.parents.add(record.target);
+        }
+      } else if (record.attributeName === 'hidden' || record.attributeName === 'disabled') {
+        shown = true;
+        laidOut = true;
+      } else if (record.attributeName !== 'class' || !onlyMarks(record)) laidOut = true;
     }
-    if (shown || laidOut) {
-      this.drop();
-      this.matches.clear();
-    }
+    if (shown || laidOut) this.matches.clear();
+    if (laidOut) this.drop();
     if (shown) this.onChange();
   }
 
@@ -131,27 +171,151 @@ export class CandidateCache {
 
   drop(): void {
     this.list = null;
+    this.pending = null;
+    this.refresh = null;
     this.boxCache.clear();
   }
 
   candidates(scope: Element): HTMLElement[] {
     // Changes made since the observer last reported (in this same task) count too.
-    const pending = this.observer.takeRecords();
-    if (pending.length > 0) this.changed(pending);
+    const records = this.observer.takeRecords();
+    if (records.length > 0) this.changed(records);
     const nowMs = this.now();
-    if (this.list && this.scope === scope && nowMs - this.takenAtMs <= CACHE_LIFETIME_MS) return this.list;
+    const held = nowMs - this.lastAskedMs <= CACHE_LIFETIME_MS;
+    this.lastAskedMs = nowMs;
+    if (this.list && this.scope === scope && this.pending) this.patch(scope);
+    else if (this.list && this.scope !== scope) this.drop();
+    if (this.list && nowMs - this.takenAtMs > CACHE_LIFETIME_MS) {
+      const refresh = this.refresh;
+      if (refresh?.done && refresh.scope === scope) this.adopt(refresh);
+      // A held key keeps an old list while the fresh one is collected, unless changes to the page
+      // kept interrupting the collecting for another lifetime.
+      else if (held && nowMs - this.takenAtMs <= 2 * CACHE_LIFETIME_MS) this.startRefresh(scope, nowMs);
+      else this.drop();
+    }
+    if (this.list) return this.list;
     this.boxCache.clear();
     const list = collectCandidates(scope, this.boxCache);
+    this.take(scope, list, nowMs);
+    return list;
+  }
+
+  private take(scope: Element, list: HTMLElement[], takenAtMs: number): void {
     this.list = list;
     this.zones = zonesOf(list);
     this.scope = scope;
-    this.takenAtMs = nowMs;
-    return list;
+    this.takenAtMs = takenAtMs;
+    this.pending = null;
+  }
+
+  /**
+   * Brings the list up to date after elements were added or removed: when every change lies
+   * inside an element that contains its layout and kept its box, only the candidates inside those
+   * are collected again; otherwise the list is dropped.
+   */
+  private patch(scope: Element): void {
+    const list = this.list!;
+    const parents = this.pending!.parents;
+    this.pending = null;
+    this.boxCache.newPass();
+    const regions: Element[] = [];
+    if (!scope.isConnected || floatingLayers().length > 0) {
+      this.drop();
+      return;
+    }
+    for (const parent of parents) {
+      // Inside a removed subtree: its candidates go with it.
+      if (!parent.isConnected) continue;
+      const region = this.boxCache.unchangedBoundaryOf(parent);
+      if (!region || !scope.contains(region) || region === scope) {
+        this.drop();
+        return;
+      }
+      if (!regions.some((known) => known.contains(region))) regions.push(region);
+    }
+    const outermost = regions.filter((region) => !regions.some((other) => other !== region && other.contains(region)));
+    this.list = recollect(scope, list, outermost, this.boxCache, (fresh) => {
+      for (const [element, zone] of zonesOf(fresh)) this.zones.set(element, zone);
+    });
+    // A list being collected afresh has measured outside these regions what is still so; what
+    // lies inside them it collects again before it serves.
+    this.refresh?.regions.push(...outermost);
+  }
+
+  /** Starts collecting the list afresh in steps, unless that is under way for this scope. */
+  private startRefresh(scope: Element, nowMs: number): void {
+    if (this.refresh && this.refresh.scope === scope) return;
+    const refresh: Refresh = {
+      scope,
+      stops: null,
+      next: 0,
+      found: [],
+      boxes: new BoxCache(),
+      layers: [],
+      startedMs: nowMs,
+      done: false,
+      regions: [],
+    };
+    this.refresh = refresh;
+    this.later(() => this.refreshStep(refresh));
+  }
+
+  private refreshStep(refresh: Refresh): void {
+    if (this.refresh !== refresh) return;
+    // Changes this task made count before anything is measured.
+    const records = this.observer.takeRecords();
+    if (records.length > 0) this.changed(records);
+    if (this.refresh !== refresh) return;
+    if (!refresh.scope.isConnected) {
+      this.refresh = null;
+      return;
+    }
+    refresh.boxes.newPass();
+    const startedMs = this.now();
+    if (!refresh.stops) {
+      refresh.stops = [...refresh.scope.querySelectorAll<HTMLElement>(STOP_SELECTOR)];
+      refresh.layers = floatingLayers();
+    }
+    const stops = refresh.stops;
+    while (refresh.next < stops.length) {
+      const element = stops[refresh.next++]!;
+      if (isCandidate(element, refresh.layers, refresh.boxes)) refresh.found.push(element);
+      if (this.now() - startedMs >= REFRESH_STEP_MS) break;
+    }
+    if (refresh.next < stops.length) this.later(() => this.refreshStep(refresh));
+    else refresh.done = true;
+  }
+
+  /** A list collected afresh replaces the kept one (dated from when its collecting began). */
+  private adopt(refresh: Refresh): void {
+    this.refresh = null;
+    this.boxCache = refresh.boxes;
+    let list = refresh.found;
+    if (refresh.regions.length > 0) {
+      refresh.boxes.newPass();
+      const regions = refresh.regions.filter((region) => region.isConnected);
+      const outermost = regions.filter(
+        (region) => !regions.some((other) => other !== region && other.contains(region)),
+      );
+      list = recollect(refresh.scope, list, outermost, refresh.boxes);
+    }
+    this.take(refresh.scope, list, refresh.startedMs);
   }
 
   /** The zone of a control, from the list when it is a candidate. */
   zone(element: Element): Zone {
     return this.zones.get(element) ?? zoneOf(element);
+  }
+
+  /** The candidates of `list` (as answered by `candidates`) in `zone`, kept while the list is the same. */
+  inZone(list: readonly HTMLElement[], zone: Zone): readonly HTMLElement[] {
+    if (this.zoneLists.list !== list) this.zoneLists = { list, byZone: new Map() };
+    let found = this.zoneLists.byZone.get(zone);
+    if (!found) {
+      found = list.filter((element) => this.zone(element) === zone);
+      this.zoneLists.byZone.set(zone, found);
+    }
+    return found;
   }
 
   /**
@@ -166,4 +330,43 @@ export class CandidateCache {
     this.observer.disconnect();
     window.removeEventListener('resize', this.onResize);
   }
+}
+
+/**
+ * `list` with the candidates inside `regions` (none inside another) collected again, in page
+ * order; `fresh` hears of each region's new candidates.
+ */
+function recollect(
+  scope: Element,
+  list: readonly HTMLElement[],
+  regions: readonly Element[],
+  boxes: BoxCache,
+  fresh: (found: HTMLElement[]) => void = () => undefined,
+): HTMLElement[] {
+  let kept = list.filter(
+    (element) => element.isConnected && scope.contains(element) && !regions.some((region) => region.contains(element)),
+  );
+  // Only called while no floating layer covers anything.
+  const layers: DOMRect[] = [];
+  for (const region of regions) {
+    const found = stopsIn(region).filter((element) => isCandidate(element, layers, boxes));
+    if (found.length === 0) continue;
+    fresh(found);
+    const at = firstAfter(kept, region);
+    kept = [...kept.slice(0, at), ...found, ...kept.slice(at)];
+  }
+  return kept;
+}
+
+/** The index of the first element of `list` (in page order) that comes after `region`'s whole subtree. */
+function firstAfter(list: readonly Element[], region: Element): number {
+  let low = 0;
+  let high = list.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    const relation = region.compareDocumentPosition(list[middle]!);
+    if (relation & Node.DOCUMENT_POSITION_FOLLOWING && !(relation & Node.DOCUMENT_POSITION_CONTAINED_BY)) high = middle;
+    else low = middle + 1;
+  }
+  return low;
 }

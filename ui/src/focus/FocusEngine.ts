@@ -88,6 +88,12 @@ export interface EngineOptions {
   userAgent?: string;
 }
 
+/** Adds classes to the root element; only missing ones, as setting the attribute is itself a page change. */
+function markRoot(...names: string[]): void {
+  const classes = document.documentElement.classList;
+  if (names.some((name) => !classes.contains(name))) classes.add(...names);
+}
+
 function boxOf(element: Element): Box {
   return element.getBoundingClientRect();
 }
@@ -109,6 +115,7 @@ export class FocusEngine {
   private currentScope: Element | null = null;
   private readonly history: HTMLElement[] = [];
   private lostCheckPending = false;
+  private followPending = false;
   readonly television: boolean;
   private readonly clock: FrameClock;
   private readonly cache: CandidateCache;
@@ -128,12 +135,13 @@ export class FocusEngine {
       () => this.clock.now(),
       own,
       () => this.screenChanged(),
+      (step) => this.clock.setTimer(step, 0),
     );
     this.listen(window, 'keydown', (event) => this.keyDown(event as KeyboardEvent), true);
     this.listen(window, 'keyup', (event) => this.keyUp(event as KeyboardEvent), true);
     this.listen(document, 'focusin', (event) => this.focusIn(event as FocusEvent));
     this.listen(document, 'mousemove', () => document.documentElement.classList.remove(POINTER_HIDDEN_CLASS));
-    this.listen(document, 'scroll', () => this.clock.frame(() => this.glow?.follow(this.current)), true);
+    this.listen(document, 'scroll', () => this.followNextFrame(), true);
     if (this.television) {
       document.documentElement.classList.add(DEVICE_CLASS);
       this.turnOn();
@@ -142,6 +150,16 @@ export class FocusEngine {
         if (!this.current) this.focusInitial();
       }, TV_START_FOCUS_MS);
     }
+  }
+
+  /** The glow follows the focused control after scrolling, once a frame however many scrollers moved. */
+  private followNextFrame(): void {
+    if (this.followPending || !this.glow) return;
+    this.followPending = true;
+    this.clock.frame(() => {
+      this.followPending = false;
+      this.glow?.follow(this.current);
+    });
   }
 
   private listen(target: EventTarget, name: string, handler: (event: Event) => void, capture = false): void {
@@ -159,7 +177,7 @@ export class FocusEngine {
 
   turnOn(): void {
     this.active = true;
-    document.documentElement.classList.add(MODE_CLASS, POINTER_HIDDEN_CLASS);
+    markRoot(MODE_CLASS, POINTER_HIDDEN_CLASS);
   }
 
   // ----- keys -----
@@ -191,7 +209,6 @@ export class FocusEngine {
     if (direction) {
       if (this.typing() && !this.television && (direction === 'left' || direction === 'right')) return;
       this.turnOn();
-      document.documentElement.classList.add(POINTER_HIDDEN_CLASS);
       this.consume(event);
       this.schedule(direction);
       return;
@@ -304,13 +321,14 @@ export class FocusEngine {
     let target: HTMLElement | null;
     if (zone === 'main' && railOf(current)) target = this.railMove(current, currentBox, rest, direction);
     else if (zone === 'main') {
-      const main = rest.filter((candidate) => this.cache.zone(candidate) === 'main');
       if (direction === 'left') {
+        const main = rest.filter((candidate) => this.cache.zone(candidate) === 'main');
         const mainBoxes = this.boxesOf(main);
         const row = main.filter((_, index) => sameRow(currentBox, mainBoxes[index]!));
         target = this.pick(currentBox, row, direction) ?? this.enterZone('sb', currentBox, rest, direction);
       } else {
-        target = this.pick(currentBox, main, direction);
+        // The focused control is among them: its own box never lies in a direction from itself.
+        target = this.pick(currentBox, this.cache.inZone(candidates, 'main'), direction);
         if (!target && direction === 'up') target = this.enterZone('tb', currentBox, rest, direction);
       }
     } else if (zone === 'sb' && direction === 'right') {

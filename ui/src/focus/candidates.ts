@@ -73,6 +73,8 @@ export function isCovered(
   layers: readonly DOMRect[] = floatingLayers(),
   box: Box = element.getBoundingClientRect(),
 ): boolean {
+  // Without layers nothing is covered; the window's size is not even asked.
+  if (layers.length === 0) return false;
   const x = (box.left + box.right) / 2;
   const y = (box.top + box.bottom) / 2;
   if (x < 0 || y < 0 || x >= window.innerWidth || y >= window.innerHeight) return false;
@@ -134,19 +136,32 @@ export function findScope(
   return document.body;
 }
 
+/** The focus stops by kind in `root`, the root itself first when it is one, in page order. */
+export function stopsIn(root: Element): HTMLElement[] {
+  const found = [...root.querySelectorAll<HTMLElement>(STOP_SELECTOR)];
+  if (root instanceof HTMLElement && root.matches(STOP_SELECTOR)) found.unshift(root);
+  return found;
+}
+
+/**
+ * Whether a focus stop is a candidate now: displayed, not a never-stop, not covered by one of
+ * `layers`. Its box goes to `boxes` when it is.
+ */
+export function isCandidate(element: HTMLElement, layers: readonly DOMRect[], boxes?: BoxCache): boolean {
+  if (element.matches(NEVER_SELECTOR)) return false;
+  const displayed = displayedBox(element);
+  if (!displayed || isCovered(element, layers, displayed.box)) return false;
+  boxes?.record(element, displayed.box, displayed.style);
+  return true;
+}
+
 /**
  * The displayed focus stops of a scope, in page order, less never-stops and covered ones. Each
  * one's box goes to `boxes` as it is read.
  */
 export function collectCandidates(scope: Element, boxes?: BoxCache): HTMLElement[] {
-  const found: HTMLElement[] = [];
   const layers = floatingLayers();
-  for (const element of scope.querySelectorAll<HTMLElement>(STOP_SELECTOR)) {
-    if (element.matches(NEVER_SELECTOR)) continue;
-    const displayed = displayedBox(element);
-    if (!displayed || isCovered(element, layers, displayed.box)) continue;
-    boxes?.record(element, displayed.box, displayed.style);
-    found.push(element);
-  }
-  return found;
+  return [...scope.querySelectorAll<HTMLElement>(STOP_SELECTOR)].filter((element) =>
+    isCandidate(element, layers, boxes),
+  );
 }

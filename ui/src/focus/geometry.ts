@@ -48,8 +48,11 @@ export function anchorFor(anchor: Anchor, current: Box, direction: Direction): A
 
 /** Whether `r` lies in `direction` from `c`. */
 export function inDirection(c: Box, r: Box, direction: Direction): boolean {
-  const dx = centreX(r) - centreX(c);
-  const dy = centreY(r) - centreY(c);
+  return lies(c, r, centreX(r) - centreX(c), centreY(r) - centreY(c), direction);
+}
+
+/** inDirection, given the distances between the centres (`r`'s less `c`'s). */
+function lies(c: Box, r: Box, dx: number, dy: number, direction: Direction): boolean {
   switch (direction) {
     case 'right':
       return r.left >= c.right - EDGE_SLACK_PX || (dx > EDGE_SLACK_PX && r.left > c.left + EDGE_SLACK_PX);
@@ -74,19 +77,39 @@ export function sameColumn(c: Box, r: Box): boolean {
 
 /** The score of `r` as the next control in `direction` (lower is nearer), or null when it does not count. */
 export function score(c: Box, r: Box, direction: Direction, anchor: Anchor): number | null {
-  if (!inDirection(c, r, direction)) return null;
-  const dx = centreX(r) - centreX(c);
-  const dy = centreY(r) - centreY(c);
+  const x = centreX(c);
+  const y = centreY(c);
+  return scoreFrom(c, x, y, anchor.x ?? x, anchor.y ?? y, r, direction);
+}
+
+/**
+ * score, given `c`'s centre and the anchors (falling back to that centre): worked out once for
+ * every box of a search.
+ */
+function scoreFrom(
+  c: Box,
+  x: number,
+  y: number,
+  anchorX: number,
+  anchorY: number,
+  r: Box,
+  direction: Direction,
+): number | null {
+  const rx = (r.left + r.right) / 2;
+  const ry = (r.top + r.bottom) / 2;
+  const dx = rx - x;
+  const dy = ry - y;
+  if (!lies(c, r, dx, dy, direction)) return null;
   let primary: number;
   let cross: number;
   let overlaps: boolean;
   if (isVertical(direction)) {
     primary = direction === 'down' ? dy : -dy;
-    cross = Math.abs(centreX(r) - (anchor.x ?? centreX(c)));
+    cross = Math.abs(rx - anchorX);
     overlaps = sameColumn(c, r);
   } else {
     primary = direction === 'right' ? dx : -dx;
-    cross = Math.abs(centreY(r) - (anchor.y ?? centreY(c)));
+    cross = Math.abs(ry - anchorY);
     overlaps = sameRow(c, r);
   }
   if (!(primary > 0)) return null;
@@ -95,10 +118,14 @@ export function score(c: Box, r: Box, direction: Direction, anchor: Anchor): num
 
 /** Index of the nearest box in `direction`, or -1; equal scores go to the earlier box. */
 export function nearest(current: Box, boxes: readonly Box[], direction: Direction, anchor: Anchor): number {
+  const x = centreX(current);
+  const y = centreY(current);
+  const anchorX = anchor.x ?? x;
+  const anchorY = anchor.y ?? y;
   let best = -1;
   let bestScore = Infinity;
   for (let index = 0; index < boxes.length; index++) {
-    const value = score(current, boxes[index]!, direction, anchor);
+    const value = scoreFrom(current, x, y, anchorX, anchorY, boxes[index]!, direction);
     if (value !== null && value < bestScore) {
       best = index;
       bestScore = value;

@@ -102,8 +102,8 @@ export class Glow {
     }
     const box = control.getBoundingClientRect();
     const style = this.element.style;
-    style.left = `${box.left}px`;
-    style.top = `${box.top}px`;
+    // Placed by a transform, which slides without laying out the page at every frame of the slide.
+    style.transform = `translate(${box.left}px, ${box.top}px)`;
     style.width = `${box.width}px`;
     style.height = `${box.height}px`;
     this.element.hidden = false;

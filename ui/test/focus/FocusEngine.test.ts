@@ -394,4 +394,56 @@ describe('kept candidate boxes', () => {
     await press('ArrowDown');
     expect(focused()).toBe('new-2');
   });
+
+  it('controls added inside a row that contains its layout are found; a row that changed its box renews the rest', async () => {
+    const rows = document.createElement('div');
+    document.body.append(rows);
+    const row = (top: number) => {
+      const node = document.createElement('div');
+      node.style.contain = 'layout';
+      place(node, [240, top, 600, 50]);
+      rows.append(node);
+      return node;
+    };
+    const first = row(500);
+    const second = row(560);
+    element('button', 'p1', [250, 505, 100, 40], first);
+    engine.focusRequest('p1');
+    await press('ArrowDown');
+    expect(focused()).toBe('p1');
+    // The second row fills in: nothing outside it moved.
+    element('button', 'q', [250, 565, 100, 40], second);
+    const r = element('button', 'r', [490, 565, 100, 40], second);
+    await press('ArrowDown');
+    expect(focused()).toBe('q');
+    await press('ArrowUp');
+    // The first row grows and pushes the second one down: r is no longer the nearest to the right.
+    place(first, [240, 500, 600, 150]);
+    place(second, [240, 660, 600, 50]);
+    place(document.getElementById('q')!, [250, 665, 100, 40]);
+    place(r, [490, 665, 100, 40]);
+    element('button', 'p3', [490, 600, 100, 40], first);
+    await press('ArrowRight');
+    expect(focused()).toBe('p3');
+  });
+
+  it('under a held key an old list serves past its lifetime while a fresh one is collected between frames', async () => {
+    const late = document.getElementById('card-02')!;
+    place(late, [0, 0, 0, 0]);
+    engine.focusRequest('card-00');
+    await press('ArrowRight');
+    expect(focused()).toBe('card-01');
+    // card-02 is laid out without any change the page reports (an image arriving, say).
+    place(late, [490, 100, 100, 150]);
+    for (let pressed = 0; pressed < 6; pressed++) {
+      clock.time += 100;
+      await press('ArrowDown');
+      await press('ArrowUp');
+    }
+    expect(focused()).toBe('card-01');
+    // The steps of collecting run between frames; the next press takes the fresh list.
+    clock.advance(0);
+    await press('ArrowRight');
+    expect(focused()).toBe('card-02');
+  });
 });
