@@ -7,23 +7,20 @@
 // Plane folds to a–z, 0–9 or to nothing (so a surrogate can stand for a separator).
 // Pure functions; the per-unit table fills on first use (page thread).
 
+import { textOf } from '../text/textOf';
+
 const NON_ASCII = /[\u0080-\uffff]/;
 const COMBINING_MARKS = /[\u0300-\u036f]/g;
 /** Latin letters that do not decompose into a base letter and a mark (ø in "Børnekanalen"). */
 const UNDECOMPOSED = /[øæłđı]/g;
 const UNDECOMPOSED_BASE: Record<string, string> = { ø: 'o', æ: 'ae', ł: 'l', đ: 'd', ı: 'i' };
 
-/** Names are untrusted: anything that is not a string or a number reads as an empty name. */
-export function text(value: unknown): string {
-  return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
-}
-
 /**
  * Lower case with accents removed (é → e, and ø → o, which has no decomposition); plain ASCII
  * skips the decomposition.
  */
 export function norm(value: unknown): string {
-  const lower = text(value).toLowerCase();
+  const lower = textOf(value).toLowerCase();
   if (!NON_ASCII.test(lower)) return lower;
   return lower
     .normalize('NFD')

@@ -14,7 +14,8 @@ import {
   STEM_EXCLUSIONS,
 } from './kidsWords';
 import { LANGUAGE_NAMES, MULTI_REGION_WORDS, NEUTRAL_WORDS, PREFIX_CODES } from './kidsLanguages';
-import { norm, text } from './foldedText';
+import { textOf } from '../text/textOf';
+import { norm } from './foldedText';
 import { OUTSIDE, WordCharacters, WordTrie } from './WordTrie';
 
 export const KIDS_FLAG_KEY = 'iptv_is_kids';
@@ -167,24 +168,24 @@ function hasScriptWord(name: string): boolean {
 
 /** `hasKidWord`: a kids word of any language in the name. */
 export function hasKidWord(name: unknown): boolean {
-  const raw = text(name);
+  const raw = textOf(name);
   const count = splitLoose(raw);
   return hasKidsWordIn(count) || kidsPhrases.foundIn(count) || hasScriptWord(raw);
 }
 
 /** `isFamousKidsChannel`: the name holds a well-known kids channel's name as whole words. */
 export function isFamousKidsChannel(name: unknown): boolean {
-  return famousChannels.foundIn(splitLoose(text(name)));
+  return famousChannels.foundIn(splitLoose(textOf(name)));
 }
 
 /** An adult title that only looks like a kids title. */
 export function isBlockedTitle(name: unknown): boolean {
-  return blockedTitles.foundIn(splitLoose(text(name)));
+  return blockedTitles.foundIn(splitLoose(textOf(name)));
 }
 
 /** `isKidChannel`: not an adult title, and a kids word or a well-known kids channel. */
 export function isKidChannel(name: unknown): boolean {
-  const raw = text(name);
+  const raw = textOf(name);
   const count = splitLoose(raw);
   const kids =
     hasKidsWordIn(count) || kidsPhrases.foundIn(count) || famousChannels.foundIn(count) || hasScriptWord(raw);
@@ -272,7 +273,7 @@ export function prefixEnd(name: string): number {
 
 /** Reads the language from the name's prefix (the text before "|", " - ", " : ", …). */
 export function classifyLanguage(name: unknown): LanguageClass {
-  const raw = text(name);
+  const raw = textOf(name);
   const end = prefixEnd(raw);
   const separated = end >= 0;
   const count = headWords.split(raw, separated ? end : raw.length);

@@ -77,20 +77,26 @@ interface BodyReading<T> {
 }
 
 /**
+ * What `read` makes of a body the host read whole (`empty` for none), refused past maxBytes. The
+ * buffer is released as soon as it is read, whatever the outcome.
+ */
+function readHostBytes<T>(body: ArrayBuffer | null, maxBytes: number, empty: T, read: (bytes: ArrayBuffer) => T): T {
+  if (!body) return empty;
+  try {
+    if (body.byteLength > maxBytes) throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
+    return read(body);
+  } finally {
+    releaseBuffer(body);
+  }
+}
+
+/**
  * The text, from a body the host read whole decoded in one step: a playlist runs to tens of
  * megabytes, and every further copy (a Response, decoded pieces joined) stays in the page's
  * memory until its collector runs.
  */
 const AS_TEXT: BodyReading<string> = {
-  bytes(body, maxBytes) {
-    if (!body) return '';
-    try {
-      if (body.byteLength > maxBytes) throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
-      return new TextDecoder().decode(body);
-    } finally {
-      releaseBuffer(body);
-    }
-  },
+  bytes: (body, maxBytes) => readHostBytes(body, maxBytes, '', (bytes) => new TextDecoder().decode(bytes)),
   response: (response, maxBytes) => readPlaylistBody(response, maxBytes),
 };
 
@@ -99,15 +105,7 @@ const AS_TEXT: BodyReading<string> = {
  * they are, never decoded: the page that only checks a link keeps nothing of the playlist.
  */
 const AS_CHECK: BodyReading<boolean> = {
-  bytes(body, maxBytes) {
-    if (!body) return false;
-    try {
-      if (body.byteLength > maxBytes) throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
-      return holdsEntryMark(new Uint8Array(body));
-    } finally {
-      releaseBuffer(body);
-    }
-  },
+  bytes: (body, maxBytes) => readHostBytes(body, maxBytes, false, (bytes) => holdsEntryMark(new Uint8Array(bytes))),
   response: async (response, maxBytes) => looksLikeM3U(await readPlaylistBody(response, maxBytes)),
 };
 

@@ -2,6 +2,7 @@
 // rails) by the viewer's region tokens. Every screen sorts through these functions so the same
 // list always comes out in the same order.
 import { settings, type KeyValueStore } from '../store/store';
+import { textOf } from '../text/textOf';
 import type { CatalogueItem, CatalogueSection } from './types';
 
 /** Rank of a name that matches no region token. */
@@ -97,8 +98,4 @@ export function sortCatalogue(
   if (section === 'live') return sortLive(items);
   const sorted = regionSort(items, section === 'vod' ? 'title' : 'series_name', tokens);
   return sorted === items ? [...items] : sorted;
-}
-
-function textOf(value: unknown): string {
-  return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
 }

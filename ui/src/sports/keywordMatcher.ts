@@ -6,6 +6,7 @@
 // compounds ("Fotbollskanalen").
 // Built once per table; page thread (scanning reuses one buffer).
 import { normTxt } from '../browse/fuzzy';
+import { textOf } from '../text/textOf';
 
 export const SHORT_KEYWORD_LENGTH = 4;
 
@@ -71,10 +72,6 @@ function reserve(length: number): void {
   const grown = new Uint8Array(Math.max(symbols.length * 2, length));
   grown.set(symbols.subarray(0, scanLength));
   symbols = grown;
-}
-
-function textOf(value: unknown): string {
-  return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
 }
 
 /** The symbols of normTxt(text), spaces collapsed, leading and trailing ones kept off. */

@@ -3,6 +3,7 @@
 // from interests and watch history, and the plan of hero and rails. Pure functions; page thread.
 import { normTxt } from '../browse/fuzzy';
 import { idText, type CatalogueItem } from '../provider/types';
+import { textOf } from '../text/textOf';
 import { KeywordMatcher, type PreparedText } from './keywordMatcher';
 import { EXCLUDED_STREAM_IDS, GENERIC_SPORT_WORDS, SPORTS } from './sportTable';
 
@@ -30,13 +31,9 @@ for (const word of GENERIC_SPORT_WORDS) {
 }
 const matcher = new KeywordMatcher(keywordTexts);
 
-function text(value: unknown): string {
-  return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
-}
-
 /** A channel's group: `group` (playlists), else `category_name`, else the name of its category. */
 export function groupOf(channel: CatalogueItem, categoryNames?: ReadonlyMap<string, string>): string {
-  const group = text(channel.group) || text(channel.category_name);
+  const group = textOf(channel.group) || textOf(channel.category_name);
   if (group !== '' || !categoryNames) return group;
   return categoryNames.get(idText(channel.category_id)) ?? '';
 }
@@ -221,7 +218,7 @@ export function countryBoost(haystack: string, regions: readonly string[]): numb
 export function watchCounts(history: readonly CatalogueItem[]): Map<string, number> {
   const counts = new Map<string, number>();
   for (const entry of history) {
-    const name = text(entry.name) || text(entry.title);
+    const name = textOf(entry.name) || textOf(entry.title);
     for (const code of classifyText(name, entry.category_name).codes) counts.set(code, (counts.get(code) ?? 0) + 1);
   }
   return counts;
@@ -270,7 +267,7 @@ export function planSports(input: PlanInput): SportsPlan {
   const boosts = new Map<SportChannel, number>();
   for (const entry of index) {
     if (regions.length === 0) break;
-    entry.haystack ??= normTxt(`${text(entry.channel.name)} ${groupOf(entry.channel, input.categoryNames)}`);
+    entry.haystack ??= normTxt(`${textOf(entry.channel.name)} ${groupOf(entry.channel, input.categoryNames)}`);
     boosts.set(entry, countryBoost(entry.haystack, regions));
   }
   const watches = watchCounts(input.history);
