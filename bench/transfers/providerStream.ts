@@ -81,14 +81,35 @@ await new Promise<void>((listening) => server.listen(0, '127.0.0.1', listening))
 const address = server.address();
 const origin = `http://127.0.0.1:${typeof address === 'object' && address ? address.port : 0}`;
 
-/** One body read in the page, as text: through the host, or the page's own fetch. */
-async function timeBody(page: Page, url: string, path: 'host' | 'own'): Promise<{ ms: number; length: number }> {
+/**
+ * One body read in the page, as text: through the host, or the page's own fetch; with DIAG=1 also
+ * the page's own XMLHttpRequest read as the host path's page side reads (a diagnostic that
+ * separates the host's share from the page's way of reading). `bodyMs` is the time until the
+ * whole body was in (before the text decoding).
+ */
+async function timeBody(
+  page: Page,
+  url: string,
+  path: 'host' | 'own' | 'ownXhr',
+): Promise<{ ms: number; bodyMs: number; length: number }> {
   return page.evaluate(
     async (address, through) => {
       const bridge = (window as unknown as HostWindow).tavio.host;
       const started = performance.now();
+      let bodyMs = NaN;
       let text: string;
-      if (through === 'host') {
+      if (through === 'ownXhr') {
+        const body = await new Promise<ArrayBuffer>((resolve, reject) => {
+          const request = new XMLHttpRequest();
+          request.open('GET', address);
+          request.responseType = 'arraybuffer';
+          request.onload = () => resolve(request.response as ArrayBuffer);
+          request.onerror = () => reject(new Error('body failed'));
+          request.send();
+        });
+        bodyMs = performance.now() - started;
+        text = await new Response(body).text();
+      } else if (through === 'host') {
         // As the pages read it (providerBody.ts): the engine refuses fetch() for the app scheme.
         const head = (await bridge.invoke('provider_open', { url: address })) as { id: string };
         const body = await new Promise<ArrayBuffer>((resolve, reject) => {
@@ -99,30 +120,50 @@ async function timeBody(page: Page, url: string, path: 'host' | 'own'): Promise<
           request.onerror = () => reject(new Error('body failed'));
           request.send();
         });
+        bodyMs = performance.now() - started;
         text = await new Response(body).text();
       } else {
         text = await (await fetch(address, { cache: 'no-store' })).text();
       }
-      return { ms: performance.now() - started, length: text.length };
+      return { ms: performance.now() - started, bodyMs, length: text.length };
     },
     url,
     path,
   );
 }
 
+const DIAG = process.env.DIAG === '1';
+
 async function bodyTimes(page: Page, url: string): Promise<{ host: number; own: number }> {
   const host: number[] = [];
   const own: number[] = [];
+  const hostBody: number[] = [];
+  const ownXhr: number[] = [];
+  const ownXhrBody: number[] = [];
   for (let run = 0; run < RUNS; run++) {
     // Alternate which path goes first, and start each run on a fresh page (its memory freed).
     await page.goto('app://tavio/index');
     await page.waitForFunction(() => 'tavio' in window);
     const order = run % 2 === 0 ? (['host', 'own'] as const) : (['own', 'host'] as const);
-    const figures: Record<string, { ms: number; length: number }> = {};
+    const figures: Record<string, { ms: number; bodyMs: number; length: number }> = {};
     for (const path of order) figures[path] = await timeBody(page, url, path);
     if (figures.host!.length !== figures.own!.length) throw new Error('bodies differ');
     host.push(figures.host!.ms);
     own.push(figures.own!.ms);
+    if (DIAG) {
+      // Measured after the pair, on a fresh page, so the pair's figures stay as they were.
+      await page.goto('app://tavio/index');
+      await page.waitForFunction(() => 'tavio' in window);
+      const xhr = await timeBody(page, url, 'ownXhr');
+      hostBody.push(figures.host!.bodyMs);
+      ownXhr.push(xhr.ms);
+      ownXhrBody.push(xhr.bodyMs);
+    }
+  }
+  if (DIAG) {
+    console.log(
+      `  diagnostic: host path body in ${median(hostBody).toFixed(0)} ms (then text); page's own XMLHttpRequest ${median(ownXhr).toFixed(0)} ms, body in ${median(ownXhrBody).toFixed(0)} ms`,
+    );
   }
   return { host: median(host), own: median(own) };
 }
