@@ -28,6 +28,9 @@ void CurlOptions::apply(CURL* easy, const TransferSettings& settings, char* erro
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING,
                    settings.decoding == ContentDecoding::Decode ? "" : nullptr);
   curl_easy_setopt(easy, CURLOPT_NOBODY, settings.headersOnly ? 1L : 0L);
+  if (settings.receiveBufferBytes > 0) {
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, settings.receiveBufferBytes);
+  }
 }
 
 }  // namespace tavio::net

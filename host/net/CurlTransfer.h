@@ -18,6 +18,9 @@ struct TransferSettings {
   bool followRedirects = true;        // -L
   bool headersOnly = false;           // probe: no body (HEAD-like)
   ContentDecoding decoding = ContentDecoding::AsServed;
+  // How many bytes curl reads from the connection at once and hands on in one piece; 0 keeps
+  // curl's default (16 KiB). Large bodies go through in fewer, larger pieces with a larger one.
+  long receiveBufferBytes = 0;
 };
 
 // The User-Agent every host transfer sends.

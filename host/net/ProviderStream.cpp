@@ -39,8 +39,7 @@ TransferCallbacks ProviderStream::callbacks(std::function<void(ProviderHead)> he
       self->paused_ = true;
       return BodyVerdict::Pause;
     }
-    self->chunks_.emplace_back(data, size);
-    self->buffered_ += size;
+    self->append(data, size);
     if (self->keepWholeBody_) self->whole_.append(data, size);
     self->wakeReader(lock);
     return BodyVerdict::Continue;
@@ -54,8 +53,7 @@ TransferCallbacks ProviderStream::callbacks(std::function<void(ProviderHead)> he
       }
     } else {
       self->failure_ = QStringLiteral("Fetch failed (curl exit %1)").arg(code);
-      self->chunks_.clear();
-      self->buffered_ = 0;
+      self->dropBuffered();
     }
     std::string().swap(self->whole_);
     if (!*headSent) {
@@ -98,12 +96,19 @@ std::int64_t ProviderStream::read(char* data, std::int64_t maxSize) {
     copied += take;
     chunkOffset_ += take;
     if (chunkOffset_ == front.size()) {
+      // Only a full chunk is done with: the last one may still be filling.
+      if (front.size() < kChunkBytes && chunks_.size() == 1) break;
+      if (spareChunks_.size() < kSpareChunks) {
+        spareChunks_.push_back(std::move(chunks_.front()));
+        spareChunks_.back().clear();
+      }
       chunks_.pop_front();
       chunkOffset_ = 0;
     }
   }
   buffered_ -= copied;
   bytesRead_ += copied;
+  if (finished_ && buffered_ == 0) dropBuffered();  // read through: the chunks go now
   if (copied == 0) {
     if (!finished_) readerWaiting_ = true;
     return 0;
@@ -133,8 +138,7 @@ std::int64_t ProviderStream::bytesAvailable() const {
 void ProviderStream::closeReader() {
   std::unique_lock lock(mutex_);
   readerClosed_ = true;
-  chunks_.clear();
-  buffered_ = 0;
+  dropBuffered();
   const bool running = !finished_ && failure_.isEmpty();
   const auto engine = engine_.lock();
   const TransferId id = id_;
@@ -148,6 +152,32 @@ void ProviderStream::onWake(std::function<void()> wake) {
   // Whatever arrived before the reader came counts as news.
   readerWaiting_ = true;
   wakeReader(lock);
+}
+
+void ProviderStream::append(const char* data, std::size_t size) {
+  buffered_ += size;
+  while (size > 0) {
+    if (chunks_.empty() || chunks_.back().size() >= kChunkBytes) {
+      if (spareChunks_.empty()) {
+        chunks_.emplace_back().reserve(kChunkBytes);
+      } else {
+        chunks_.push_back(std::move(spareChunks_.back()));
+        spareChunks_.pop_back();
+      }
+    }
+    std::string& tail = chunks_.back();
+    const std::size_t take = std::min(size, kChunkBytes - tail.size());
+    tail.append(data, take);
+    data += take;
+    size -= take;
+  }
+}
+
+void ProviderStream::dropBuffered() {
+  chunks_.clear();
+  chunkOffset_ = 0;
+  buffered_ = 0;
+  spareChunks_.clear();
 }
 
 void ProviderStream::wakeReader(std::unique_lock<std::mutex>& lock) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "net/TransferEngine.h"
 
@@ -22,11 +23,15 @@ struct ProviderHead {
 
 // One provider reply on its way from the engine's I/O thread to the page that asked for it. The
 // body waits here in a small buffer: past kHighWaterBytes the transfer pauses until the reader
-// drains it, so a huge or endless body never holds more than about that much memory.
+// drains it, so a huge or endless body never holds more than about that much memory. The buffer
+// is a queue of chunks of kChunkBytes, each filled up before the next is begun; read chunks are
+// kept for reuse (a few), so a long body streams without an allocation per piece.
 class ProviderStream : public std::enable_shared_from_this<ProviderStream> {
  public:
   static constexpr std::size_t kHighWaterBytes = std::size_t{4} << 20;
   static constexpr std::size_t kLowWaterBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+  static constexpr std::size_t kSpareChunks = 4;
 
   // A reply whose body is already complete (a kept copy): no transfer behind it.
   ProviderStream(ProviderHead head, std::shared_ptr<const std::string> body);
@@ -75,6 +80,10 @@ class ProviderStream : public std::enable_shared_from_this<ProviderStream> {
 
  private:
   void wakeReader(std::unique_lock<std::mutex>& lock);
+  // With the mutex held: appends body bytes to the chunk queue.
+  void append(const char* data, std::size_t size);
+  // With the mutex held: drops every buffered byte and the spare chunks.
+  void dropBuffered();
 
   mutable std::mutex mutex_;
   std::weak_ptr<TransferEngine> engine_;
@@ -82,7 +91,8 @@ class ProviderStream : public std::enable_shared_from_this<ProviderStream> {
   bool keepWholeBody_ = false;
   ProviderHead head_;
   std::deque<std::string> chunks_;
-  std::size_t chunkOffset_ = 0;  // bytes of chunks_.front() already read
+  std::size_t chunkOffset_ = 0;           // bytes of chunks_.front() already read
+  std::vector<std::string> spareChunks_;  // read chunks, emptied, their memory kept
   std::size_t buffered_ = 0;
   std::shared_ptr<const std::string> completeBody_;  // a kept copy served as is, until read
   std::size_t completeOffset_ = 0;

@@ -80,6 +80,7 @@ std::string ProviderStreams::open(
   TransferSettings settings;
   settings.failOnHttpError = false;  // the page sees the status, as with its own fetch
   settings.decoding = ContentDecoding::Decode;
+  settings.receiveBufferBytes = static_cast<long>(ProviderStream::kChunkBytes);
   const TransferId transfer = engine_->start(*checked, settings, std::move(callbacks));
   stream->attach(engine_, transfer);
   return id;
