@@ -159,7 +159,8 @@ void ProviderStream::append(const char* data, std::size_t size) {
   while (size > 0) {
     if (chunks_.empty() || chunks_.back().size() >= kChunkBytes) {
       if (spareChunks_.empty()) {
-        chunks_.emplace_back().reserve(kChunkBytes);
+        // A small reply keeps a small chunk; the chunk grows up to kChunkBytes as bytes come.
+        chunks_.emplace_back().reserve(std::min(size, kChunkBytes));
       } else {
         chunks_.push_back(std::move(spareChunks_.back()));
         spareChunks_.pop_back();
