@@ -108,7 +108,7 @@ async function timeBody(
           request.send();
         });
         bodyMs = performance.now() - started;
-        text = await new Response(body).text();
+        text = new TextDecoder().decode(body);
       } else if (through === 'host') {
         // As the pages read it (providerBody.ts): the engine refuses fetch() for the app scheme.
         const head = (await bridge.invoke('provider_open', { url: address })) as { id: string };
@@ -121,7 +121,9 @@ async function timeBody(
           request.send();
         });
         bodyMs = performance.now() - started;
-        text = await new Response(body).text();
+        // Decoded in one step, as the pages decode a body the host read (m3uSource, and the
+        // text and JSON of providerFetch's host replies).
+        text = new TextDecoder().decode(body);
       } else {
         text = await (await fetch(address, { cache: 'no-store' })).text();
       }

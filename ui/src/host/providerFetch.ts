@@ -133,9 +133,35 @@ export async function hostFetch(
   }
 }
 
+/**
+ * A reply the host fetched. Its text and JSON are decoded straight from the bytes the host
+ * streamed in: a Response reads a body it was given back through a stream, which costs about two
+ * and a half times the decoding for a big list. The other readers are the standard ones.
+ */
+class HostResponse extends Response {
+  readonly #bytes: ArrayBuffer | null;
+  #decoded = false;
+
+  constructor(reply: HostReply) {
+    super(reply.body, { status: reply.status, headers: { 'content-type': reply.contentType } });
+    this.#bytes = reply.body;
+  }
+
+  override text(): Promise<string> {
+    // Read once, like any body.
+    if (this.#decoded || this.bodyUsed) return Promise.reject(new TypeError('The body has already been read.'));
+    this.#decoded = true;
+    // TextDecoder decodes as Response.text() does: UTF-8, a leading BOM dropped, bad bytes replaced.
+    return Promise.resolve(this.#bytes ? new TextDecoder().decode(this.#bytes) : '');
+  }
+
+  override async json(): Promise<unknown> {
+    return JSON.parse(await this.text()) as unknown;
+  }
+}
+
 async function throughHost(address: string, init?: RequestInit, options?: ProviderFetchOptions): Promise<Response> {
-  const reply = await hostFetch(address, init, options);
-  return new Response(reply.body, { status: reply.status, headers: { 'content-type': reply.contentType } });
+  return new HostResponse(await hostFetch(address, init, options));
 }
 
 /**

@@ -82,6 +82,27 @@ describe('providerFetch', () => {
     expect(discarded).toEqual(['r3']);
   });
 
+  it('reads a host reply’s text and JSON exactly as a Response would, once', async () => {
+    pageFetchThat('refused');
+    const bodies: number[][] = [
+      [0xef, 0xbb, 0xbf, 0x7b, 0x7d], // a BOM before "{}"
+      [0x22, 0xc3, 0xa9, 0xe2, 0x82, 0xac, 0xf0, 0x9f, 0x93, 0xba, 0x22], // multi-byte characters
+      [0x22, 0xff, 0xc3, 0x22], // bytes that are not UTF-8
+      [],
+    ];
+    for (const body of bodies) {
+      bodyOf = async () => new Uint8Array(body).buffer;
+      const expected = await new Response(new Uint8Array(body)).text();
+      const reply = await providerFetch('http://f.example/x');
+      expect(await reply.text()).toBe(expected);
+      await expect(reply.text()).rejects.toThrow(TypeError);
+      if (expected !== '')
+        expect(await (await providerFetch('http://f.example/x')).json()).toEqual(JSON.parse(expected));
+    }
+    bodyOf = async () => bytes('not json');
+    await expect((await providerFetch('http://f.example/x')).json()).rejects.toThrow(SyntaxError);
+  });
+
   it('goes to the host at once for a kept or reused copy', async () => {
     pageFetchThat('answers');
     await providerFetch('http://e.example/list.m3u', undefined, { hostCopy: 'keep' });
