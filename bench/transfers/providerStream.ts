@@ -7,7 +7,7 @@
 // 3. Memory of the app's processes after that sign-in, against the idle app.
 // ONLY=bodies or ONLY=signin runs part 1 or parts 2 and 3 alone.
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from '../../e2e/support/app';
@@ -28,14 +28,47 @@ function playlist(entries: number): Buffer {
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
 const megabytes = (bytes: number) => (bytes / 1048576).toFixed(1);
 
-/** Resident memory of the app's processes in all, and of the host process alone, in bytes. */
-function rssOf(pid: number): { tree: number; host: number } {
+/** Resident memory of the app's processes in all, of the host process alone, and of each process, in bytes. */
+function rssOf(pid: number): { tree: number; host: number; each: Map<number, number> } {
   const host = Number(execFileSync('ps', ['-o', 'rss=', '-p', String(pid)], { encoding: 'utf8' }).trim()) * 1024;
-  return { tree: treeRss(pid), host };
+  const each = new Map<number, number>();
+  return { tree: treeRss(pid, each), host, each };
 }
 
-/** Resident memory of a process and all its descendants, in bytes. */
-function treeRss(pid: number): number {
+/** What a process of the app is, from its command line (the web engine's helpers name their type). */
+function processKind(pid: number, hostPid: number): string {
+  if (pid === hostPid) return 'host';
+  try {
+    const line = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+    // Renderers are forked from a zygote and keep its command line.
+    return line.find((part) => part.startsWith('--type='))?.slice('--type='.length) ?? 'other';
+  } catch {
+    return 'gone';
+  }
+}
+
+/** Diagnostic: each process's growth between two readings, largest first. */
+function perProcess(idle: Map<number, number>, after: Map<number, number>, hostPid: number): string {
+  return [...after]
+    .map(([pid, bytes]) => ({ pid, bytes, growth: bytes - (idle.get(pid) ?? 0), fresh: !idle.has(pid) }))
+    .sort((a, b) => b.growth - a.growth)
+    .map(
+      ({ pid, bytes, growth, fresh }) =>
+        `${processKind(pid, hostPid)} ${pid}${fresh ? ' (new)' : ''} ${megabytes(bytes)} MiB (${growth >= 0 ? '+' : ''}${megabytes(growth)})`,
+    )
+    .join(', ');
+}
+
+/** Diagnostic: the page's script heap, used of committed. */
+async function scriptHeap(page: Page): Promise<string> {
+  const session = await page.createCDPSession();
+  const usage = (await session.send('Runtime.getHeapUsage')) as { usedSize: number; totalSize: number };
+  await session.detach();
+  return `${megabytes(usage.usedSize)} of ${megabytes(usage.totalSize)} MiB`;
+}
+
+/** Resident memory of a process and all its descendants, in bytes; `each` gets every process's share. */
+function treeRss(pid: number, each?: Map<number, number>): number {
   const listing = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss='], { encoding: 'utf8' });
   const rows = listing
     .trim()
@@ -51,10 +84,13 @@ function treeRss(pid: number): number {
       }
     }
   }
-  return rows.reduce(
-    (sum, [child, , rss]) => (child !== undefined && inTree.has(child) ? sum + (rss ?? 0) * 1024 : sum),
-    0,
-  );
+  let sum = 0;
+  for (const [child, , rss] of rows) {
+    if (child === undefined || !inTree.has(child)) continue;
+    sum += (rss ?? 0) * 1024;
+    each?.set(child, (rss ?? 0) * 1024);
+  }
+  return sum;
 }
 
 /** The app, started again when a loaded machine keeps its DevTools port from opening in time. */
@@ -166,7 +202,7 @@ try {
   if (ONLY === 'bodies') process.exit(0);
   const noCors: number[] = [];
   const cors: number[] = [];
-  let idle = { tree: 0, host: 0 };
+  let idle = { tree: 0, host: 0, each: new Map<number, number>() };
   for (let run = 0; run < Math.max(3, Math.ceil(RUNS / 2)); run++) {
     for (const [mode, into] of [
       ['nocors', noCors],
@@ -187,10 +223,12 @@ try {
           if (mode === 'nocors' && run === 0) {
             await new Promise((settle) => setTimeout(settle, 2000));
             const after = rssOf(app.child.pid ?? 0);
+            const heapBefore = await scriptHeap(browse);
             // The same once the page's collector has run: what the page keeps, not what it dropped.
             await (await browse.createCDPSession()).send('HeapProfiler.collectGarbage');
             await new Promise((settle) => setTimeout(settle, 2000));
             const afterGc = rssOf(app.child.pid ?? 0);
+            const heapAfter = await scriptHeap(browse);
             // Printed at once: the memory figures come from the first run only.
             for (const [label, figures] of [
               ['after that sign-in', after],
@@ -200,7 +238,11 @@ try {
               console.log(
                 `memory of the app processes ${label}: idle ${megabytes(idle.tree)} MiB, then ${megabytes(figures.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(figures.host - idle.host)} MiB`,
               );
+              console.log(`    per process: ${perProcess(idle.each, figures.each, app.child.pid ?? 0)}`);
             }
+            // The script heap is one part of the page's process; the rest is the engine's own memory
+            // (the decoded playlist text among it: large strings live outside the script heap).
+            console.log(`    browse page script heap: ${heapBefore}, after the collection ${heapAfter}`);
           }
           break;
         } catch (error) {
