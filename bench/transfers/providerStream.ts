@@ -38,10 +38,16 @@ function rssOf(pid: number): { tree: number; host: number; each: Map<number, num
 /** What a process of the app is, from its command line (the web engine's helpers name their type). */
 function processKind(pid: number, hostPid: number): string {
   if (pid === hostPid) return 'host';
+  const type = (of: number) =>
+    readFileSync(`/proc/${of}/cmdline`, 'utf8')
+      .split('\0')
+      .find((part) => part.startsWith('--type='))
+      ?.slice('--type='.length) ?? 'other';
   try {
-    const line = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
     // Renderers are forked from a zygote and keep its command line.
-    return line.find((part) => part.startsWith('--type='))?.slice('--type='.length) ?? 'other';
+    const parent = Number(/^\d+ \(.*\) \S (\d+)/s.exec(readFileSync(`/proc/${pid}/stat`, 'utf8'))?.[1]);
+    const kind = type(pid);
+    return kind === 'zygote' && parent !== hostPid && type(parent) === 'zygote' ? 'renderer' : kind;
   } catch {
     return 'gone';
   }
