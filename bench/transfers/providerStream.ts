@@ -4,7 +4,9 @@
 // 1. One body read through the host (provider_open + the streamed body) vs the page's fetch.
 // 2. "Load M3U link" (100k) → the browse screen's first cards, server without cross-origin
 //    headers vs with them; the absolute time too.
-// 3. Memory of the app's processes after that sign-in, against the idle app.
+// 3. Memory of the app's processes after that sign-in, against the idle app: 2 s after the first
+//    cards, then after a collection forced in the page (first run), and once the app has settled
+//    on its own (second run: idle, and the tree's memory no longer falling; no forced collection).
 // ONLY=bodies or ONLY=signin runs part 1 or parts 2 and 3 alone.
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
@@ -97,6 +99,24 @@ function treeRss(pid: number, each?: Map<number, number>): number {
     each?.set(child, (rss ?? 0) * 1024);
   }
   return sum;
+}
+
+/**
+ * The process tree's memory once it has settled: read every second until it moved less than
+ * 1 MiB over the last 5 s (or 30 s passed), as the idle baseline is read on an app left alone.
+ */
+async function settledRss(pid: number): Promise<{ reading: ReturnType<typeof rssOf>; seconds: number }> {
+  const trees: number[] = [];
+  const started = performance.now();
+  for (;;) {
+    await new Promise((settle) => setTimeout(settle, 1000));
+    const reading = rssOf(pid);
+    trees.push(reading.tree);
+    const seconds = (performance.now() - started) / 1000;
+    const window = trees.slice(-6);
+    const moved = window.length === 6 ? Math.max(...window) - Math.min(...window) : Infinity;
+    if (moved < 1048576 || seconds >= 30) return { reading, seconds };
+  }
 }
 
 /** The app, started again when a loaded machine keeps its DevTools port from opening in time. */
@@ -218,7 +238,7 @@ try {
       for (let attempt = 1; ; attempt++) {
         const app = await launch();
         try {
-          if (mode === 'nocors' && run === 0) {
+          if (mode === 'nocors' && run <= 1) {
             await app.page('index');
             await new Promise((settle) => setTimeout(settle, 2000));
             idle = rssOf(app.child.pid ?? 0);
@@ -226,6 +246,15 @@ try {
           const { ms, browse } = await signInToFirstCards(app, `${origin}/${mode}/small.m3u`);
           into.push(ms);
           console.log(`  ${mode} run ${run + 1}: ${ms.toFixed(0)} ms`);
+          if (mode === 'nocors' && run === 1) {
+            const { reading, seconds } = await settledRss(app.child.pid ?? 0);
+            const growth = reading.tree - idle.tree;
+            console.log(
+              `memory of the app processes settled after that sign-in (${seconds.toFixed(0)} s, second run, no forced collection): idle ${megabytes(idle.tree)} MiB, then ${megabytes(reading.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(reading.host - idle.host)} MiB`,
+            );
+            console.log(`    per process: ${perProcess(idle.each, reading.each, app.child.pid ?? 0)}`);
+            console.log(`    browse page script heap: ${await scriptHeap(browse)}`);
+          }
           if (mode === 'nocors' && run === 0) {
             await new Promise((settle) => setTimeout(settle, 2000));
             const after = rssOf(app.child.pid ?? 0);
