@@ -6,7 +6,8 @@
 //    headers vs with them; the absolute time too.
 // 3. Memory of the app's processes after that sign-in, against the idle app: 2 s after the first
 //    cards, then after a collection forced in the page (first run), and once the app has settled
-//    on its own (second run: idle, and the tree's memory no longer falling; no forced collection).
+//    on its own (second run: idle, and the tree's memory no longer falling; no forced collection),
+//    and in that run 30 s after the first cards.
 // ONLY=bodies or ONLY=signin runs part 1 or parts 2 and 3 alone.
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
@@ -244,6 +245,7 @@ try {
             idle = rssOf(app.child.pid ?? 0);
           }
           const { ms, browse } = await signInToFirstCards(app, `${origin}/${mode}/small.m3u`);
+          const cardsAt = performance.now();
           into.push(ms);
           console.log(`  ${mode} run ${run + 1}: ${ms.toFixed(0)} ms`);
           if (mode === 'nocors' && run === 1) {
@@ -253,6 +255,16 @@ try {
               `memory of the app processes settled after that sign-in (${seconds.toFixed(0)} s, second run, no forced collection): idle ${megabytes(idle.tree)} MiB, then ${megabytes(reading.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(reading.host - idle.host)} MiB`,
             );
             console.log(`    per process: ${perProcess(idle.each, reading.each, app.child.pid ?? 0)}`);
+            console.log(`    browse page script heap: ${await scriptHeap(browse)}`);
+            // The engine's own idle collections come some seconds after the page went quiet; a
+            // fixed late reading shows what it frees by itself.
+            const late = 30_000 - (performance.now() - cardsAt);
+            if (late > 0) await new Promise((settle) => setTimeout(settle, late));
+            const atLate = rssOf(app.child.pid ?? 0);
+            console.log(
+              `memory of the app processes 30 s after the first cards (same run, no forced collection): growth ${megabytes(atLate.tree - idle.tree)} MiB = ${((atLate.tree - idle.tree) / small.length).toFixed(2)}x the playlist; of it the host process ${megabytes(atLate.host - idle.host)} MiB`,
+            );
+            console.log(`    per process: ${perProcess(idle.each, atLate.each, app.child.pid ?? 0)}`);
             console.log(`    browse page script heap: ${await scriptHeap(browse)}`);
           }
           if (mode === 'nocors' && run === 0) {
