@@ -130,7 +130,9 @@ function retainedHeap(parse, file) {
   const held = { text: readFileSync(file, 'utf8'), result: null };
   collect();
   const withText = process.memoryUsage().heapUsed;
-  held.result = keepResult(parse, held.text);
+  // The text is passed inside `held`: an argument left in this frame's registers would keep it
+  // alive through the collections below, counting it as kept by the result.
+  held.result = keepResult(parse, held);
   collect();
   const afterParse = process.memoryUsage().heapUsed;
   held.text = null;
@@ -140,7 +142,8 @@ function retainedHeap(parse, file) {
   return { beyondText: afterParse - withText, resultOnly: resultOnly - empty };
 }
 
-function keepResult(parse, text) {
+function keepResult(parse, held) {
+  const text = held.text;
   if (parse === parsers.tavio) return parseM3U(text);
   if (parse === parsers[earlierName]) return earlierParseM3U(text);
   if (parse === parsers['iptv-playlist-parser']) return iptvPlaylistParser.parse(text);

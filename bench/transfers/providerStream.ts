@@ -4,10 +4,13 @@
 // 1. One body read through the host (provider_open + the streamed body) vs the page's fetch.
 // 2. "Load M3U link" (100k) → the browse screen's first cards, server without cross-origin
 //    headers vs with them; the absolute time too.
-// 3. Memory of the app's processes after that sign-in, against the idle app.
+// 3. Memory of the app's processes after that sign-in, against the idle app: 2 s after the first
+//    cards, then after a collection forced in the page (first run), and once the app has settled
+//    on its own (second run: idle, and the tree's memory no longer falling; no forced collection),
+//    and in that run 30 s after the first cards.
 // ONLY=bodies or ONLY=signin runs part 1 or parts 2 and 3 alone.
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from '../../e2e/support/app';
@@ -28,14 +31,53 @@ function playlist(entries: number): Buffer {
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
 const megabytes = (bytes: number) => (bytes / 1048576).toFixed(1);
 
-/** Resident memory of the app's processes in all, and of the host process alone, in bytes. */
-function rssOf(pid: number): { tree: number; host: number } {
+/** Resident memory of the app's processes in all, of the host process alone, and of each process, in bytes. */
+function rssOf(pid: number): { tree: number; host: number; each: Map<number, number> } {
   const host = Number(execFileSync('ps', ['-o', 'rss=', '-p', String(pid)], { encoding: 'utf8' }).trim()) * 1024;
-  return { tree: treeRss(pid), host };
+  const each = new Map<number, number>();
+  return { tree: treeRss(pid, each), host, each };
 }
 
-/** Resident memory of a process and all its descendants, in bytes. */
-function treeRss(pid: number): number {
+/** What a process of the app is, from its command line (the web engine's helpers name their type). */
+function processKind(pid: number, hostPid: number): string {
+  if (pid === hostPid) return 'host';
+  const type = (of: number) =>
+    readFileSync(`/proc/${of}/cmdline`, 'utf8')
+      .split('\0')
+      .find((part) => part.startsWith('--type='))
+      ?.slice('--type='.length) ?? 'other';
+  try {
+    // Renderers are forked from a zygote and keep its command line.
+    const parent = Number(/^\d+ \(.*\) \S (\d+)/s.exec(readFileSync(`/proc/${pid}/stat`, 'utf8'))?.[1]);
+    const kind = type(pid);
+    return kind === 'zygote' && parent !== hostPid && type(parent) === 'zygote' ? 'renderer' : kind;
+  } catch {
+    return 'gone';
+  }
+}
+
+/** Diagnostic: each process's growth between two readings, largest first. */
+function perProcess(idle: Map<number, number>, after: Map<number, number>, hostPid: number): string {
+  return [...after]
+    .map(([pid, bytes]) => ({ pid, bytes, growth: bytes - (idle.get(pid) ?? 0), fresh: !idle.has(pid) }))
+    .sort((a, b) => b.growth - a.growth)
+    .map(
+      ({ pid, bytes, growth, fresh }) =>
+        `${processKind(pid, hostPid)} ${pid}${fresh ? ' (new)' : ''} ${megabytes(bytes)} MiB (${growth >= 0 ? '+' : ''}${megabytes(growth)})`,
+    )
+    .join(', ');
+}
+
+/** Diagnostic: the page's script heap, used of committed. */
+async function scriptHeap(page: Page): Promise<string> {
+  const session = await page.createCDPSession();
+  const usage = (await session.send('Runtime.getHeapUsage')) as { usedSize: number; totalSize: number };
+  await session.detach();
+  return `${megabytes(usage.usedSize)} of ${megabytes(usage.totalSize)} MiB`;
+}
+
+/** Resident memory of a process and all its descendants, in bytes; `each` gets every process's share. */
+function treeRss(pid: number, each?: Map<number, number>): number {
   const listing = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss='], { encoding: 'utf8' });
   const rows = listing
     .trim()
@@ -51,10 +93,31 @@ function treeRss(pid: number): number {
       }
     }
   }
-  return rows.reduce(
-    (sum, [child, , rss]) => (child !== undefined && inTree.has(child) ? sum + (rss ?? 0) * 1024 : sum),
-    0,
-  );
+  let sum = 0;
+  for (const [child, , rss] of rows) {
+    if (child === undefined || !inTree.has(child)) continue;
+    sum += (rss ?? 0) * 1024;
+    each?.set(child, (rss ?? 0) * 1024);
+  }
+  return sum;
+}
+
+/**
+ * The process tree's memory once it has settled: read every second until it moved less than
+ * 1 MiB over the last 5 s (or 30 s passed), as the idle baseline is read on an app left alone.
+ */
+async function settledRss(pid: number): Promise<{ reading: ReturnType<typeof rssOf>; seconds: number }> {
+  const trees: number[] = [];
+  const started = performance.now();
+  for (;;) {
+    await new Promise((settle) => setTimeout(settle, 1000));
+    const reading = rssOf(pid);
+    trees.push(reading.tree);
+    const seconds = (performance.now() - started) / 1000;
+    const window = trees.slice(-6);
+    const moved = window.length === 6 ? Math.max(...window) - Math.min(...window) : Infinity;
+    if (moved < 1048576 || seconds >= 30) return { reading, seconds };
+  }
 }
 
 /** The app, started again when a loaded machine keeps its DevTools port from opening in time. */
@@ -209,7 +272,7 @@ try {
   if (ONLY === 'bodies') process.exit(0);
   const noCors: number[] = [];
   const cors: number[] = [];
-  let idle = { tree: 0, host: 0 };
+  let idle = { tree: 0, host: 0, each: new Map<number, number>() };
   for (let run = 0; run < Math.max(3, Math.ceil(RUNS / 2)); run++) {
     for (const [mode, into] of [
       ['nocors', noCors],
@@ -219,21 +282,43 @@ try {
       for (let attempt = 1; ; attempt++) {
         const app = await launch();
         try {
-          if (mode === 'nocors' && run === 0) {
+          if (mode === 'nocors' && run <= 1) {
             await app.page('index');
             await new Promise((settle) => setTimeout(settle, 2000));
             idle = rssOf(app.child.pid ?? 0);
           }
           const { ms, browse } = await signInToFirstCards(app, `${origin}/${mode}/small.m3u`);
+          const cardsAt = performance.now();
           into.push(ms);
           console.log(`  ${mode} run ${run + 1}: ${ms.toFixed(0)} ms`);
+          if (mode === 'nocors' && run === 1) {
+            const { reading, seconds } = await settledRss(app.child.pid ?? 0);
+            const growth = reading.tree - idle.tree;
+            console.log(
+              `memory of the app processes settled after that sign-in (${seconds.toFixed(0)} s, second run, no forced collection): idle ${megabytes(idle.tree)} MiB, then ${megabytes(reading.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(reading.host - idle.host)} MiB`,
+            );
+            console.log(`    per process: ${perProcess(idle.each, reading.each, app.child.pid ?? 0)}`);
+            console.log(`    browse page script heap: ${await scriptHeap(browse)}`);
+            // The engine's own idle collections come some seconds after the page went quiet; a
+            // fixed late reading shows what it frees by itself.
+            const late = 30_000 - (performance.now() - cardsAt);
+            if (late > 0) await new Promise((settle) => setTimeout(settle, late));
+            const atLate = rssOf(app.child.pid ?? 0);
+            console.log(
+              `memory of the app processes 30 s after the first cards (same run, no forced collection): growth ${megabytes(atLate.tree - idle.tree)} MiB = ${((atLate.tree - idle.tree) / small.length).toFixed(2)}x the playlist; of it the host process ${megabytes(atLate.host - idle.host)} MiB`,
+            );
+            console.log(`    per process: ${perProcess(idle.each, atLate.each, app.child.pid ?? 0)}`);
+            console.log(`    browse page script heap: ${await scriptHeap(browse)}`);
+          }
           if (mode === 'nocors' && run === 0) {
             await new Promise((settle) => setTimeout(settle, 2000));
             const after = rssOf(app.child.pid ?? 0);
+            const heapBefore = await scriptHeap(browse);
             // The same once the page's collector has run: what the page keeps, not what it dropped.
             await (await browse.createCDPSession()).send('HeapProfiler.collectGarbage');
             await new Promise((settle) => setTimeout(settle, 2000));
             const afterGc = rssOf(app.child.pid ?? 0);
+            const heapAfter = await scriptHeap(browse);
             // Printed at once: the memory figures come from the first run only.
             for (const [label, figures] of [
               ['after that sign-in', after],
@@ -243,7 +328,11 @@ try {
               console.log(
                 `memory of the app processes ${label}: idle ${megabytes(idle.tree)} MiB, then ${megabytes(figures.tree)} MiB, growth ${megabytes(growth)} MiB = ${(growth / small.length).toFixed(2)}x the playlist's ${megabytes(small.length)} MiB (target <= 3x); of it the host process ${megabytes(figures.host - idle.host)} MiB`,
               );
+              console.log(`    per process: ${perProcess(idle.each, figures.each, app.child.pid ?? 0)}`);
             }
+            // The script heap is one part of the page's process; the rest is the engine's own memory
+            // (the decoded playlist text among it: large strings live outside the script heap).
+            console.log(`    browse page script heap: ${heapBefore}, after the collection ${heapAfter}`);
           }
           break;
         } catch (error) {

@@ -6,6 +6,7 @@ import { releaseBuffer } from '../host/releaseBuffer';
 import { activePlaylist, type PlaylistRecord } from '../playlists/playlists';
 import { settings, type KeyValueStore } from '../store/store';
 import { looksLikeM3U, parseM3U, type M3UCatalogue } from './m3u';
+import { REHOME_MIN_TEXT_LENGTH, rehomeInBackground, whenIdle, type IdleScheduler } from './m3uRehome';
 import type { FetchFunction } from './xtream';
 
 /** The largest playlist read, on either path: the host's cap for a fetched document (100 MiB). */
@@ -211,6 +212,10 @@ export async function playlistText(
 
 let held: Promise<M3UCatalogue> | null = null;
 let heldGuideUrls: readonly string[] = [];
+// Counts loads and forgets: a load that finishes after its catalogue was forgotten starts nothing.
+let loadGeneration = 0;
+// Stops moving the held catalogue's strings off its playlist text (see m3uRehome.ts).
+let stopRehoming: (() => void) | null = null;
 // The page's first load may take the copy the sign-in left with the host; a refresh fetches fresh.
 let firstLoad = true;
 
@@ -226,13 +231,20 @@ export function playlistGuideUrls(): readonly string[] {
 export function ensureM3U(
   fetchers: PlaylistFetchers = defaultFetchers,
   store: KeyValueStore = settings,
+  schedule: IdleScheduler = whenIdle,
 ): Promise<M3UCatalogue> {
   if (held) return held;
   const copy: HostCopy | undefined = firstLoad ? 'reuse' : undefined;
   firstLoad = false;
+  const generation = ++loadGeneration;
   held = playlistText(activePlaylist(store), fetchers, copy).then((text) => {
     const catalogue = parseM3U(text);
     heldGuideUrls = catalogue.guideUrls;
+    // A large text outlives its parse only through the catalogue's slices of it: once the screen
+    // is idle they move to strings of their own and the text can go.
+    if (text.length >= REHOME_MIN_TEXT_LENGTH && generation === loadGeneration) {
+      stopRehoming = rehomeInBackground(catalogue, schedule);
+    }
     return catalogue;
   });
   // Keep the rejection observed so an unawaited failure does not surface as unhandled.
@@ -244,6 +256,9 @@ export function ensureM3U(
 export function forgetM3U(): void {
   held = null;
   heldGuideUrls = [];
+  loadGeneration++;
+  stopRehoming?.();
+  stopRehoming = null;
 }
 
 /** Test hook: as a newly opened page, whose first load may reuse the host's copy. */
