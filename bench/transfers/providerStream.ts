@@ -161,28 +161,23 @@ async function timeBody(
       const started = performance.now();
       let bodyMs = NaN;
       let text: string;
-      if (through === 'ownXhr') {
-        const body = await new Promise<ArrayBuffer>((resolve, reject) => {
+      const readBytes = (from: string) =>
+        new Promise<ArrayBuffer>((resolve, reject) => {
           const request = new XMLHttpRequest();
-          request.open('GET', address);
+          request.open('GET', from);
           request.responseType = 'arraybuffer';
           request.onload = () => resolve(request.response as ArrayBuffer);
           request.onerror = () => reject(new Error('body failed'));
           request.send();
         });
+      if (through === 'ownXhr') {
+        const body = await readBytes(address);
         bodyMs = performance.now() - started;
         text = new TextDecoder().decode(body);
       } else if (through === 'host') {
         // As the pages read it (providerBody.ts): the engine refuses fetch() for the app scheme.
         const head = (await bridge.invoke('provider_open', { url: address })) as { id: string };
-        const body = await new Promise<ArrayBuffer>((resolve, reject) => {
-          const request = new XMLHttpRequest();
-          request.open('GET', `app://tavio/provider-body?id=${head.id}`);
-          request.responseType = 'arraybuffer';
-          request.onload = () => resolve(request.response as ArrayBuffer);
-          request.onerror = () => reject(new Error('body failed'));
-          request.send();
-        });
+        const body = await readBytes(`app://tavio/provider-body?id=${head.id}`);
         bodyMs = performance.now() - started;
         // Decoded in one step, as the pages decode a body the host read (m3uSource, and the
         // text and JSON of providerFetch's host replies).
