@@ -18,13 +18,17 @@ const WALL_CLOCK = /(\d{4})-(\d{2})-(\d{2})[ T](\d{2}):(\d{2})(?::(\d{2}))?/;
 /** Bytes of a Base64 text, or null when it is not Base64. */
 export function base64Bytes(text: string): Uint8Array | null {
   try {
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
-    return bytes;
+    return binaryBytes(atob(text));
   } catch {
     return null;
   }
+}
+
+/** The bytes of a binary string (one character per byte, as atob gives). */
+function binaryBytes(binary: string): Uint8Array {
+  const bytes = new Uint8Array(binary.length);
+  for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
+  return bytes;
 }
 
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
@@ -51,10 +55,8 @@ export function dEpg(value: unknown): string {
     // ASCII bytes read as UTF-8 are themselves: most titles of a table need no byte array.
     decoded = binary;
   } else {
-    const bytes = new Uint8Array(binary.length);
-    for (let index = 0; index < binary.length; index++) bytes[index] = binary.charCodeAt(index);
     try {
-      decoded = strictUtf8.decode(bytes);
+      decoded = strictUtf8.decode(binaryBytes(binary));
     } catch {
       return text;
     }

@@ -212,8 +212,6 @@ export async function playlistText(
 
 let held: Promise<M3UCatalogue> | null = null;
 let heldGuideUrls: readonly string[] = [];
-// Counts loads and forgets: a load that finishes after its catalogue was forgotten starts nothing.
-let loadGeneration = 0;
 // Stops moving the held catalogue's strings off its playlist text (see m3uRehome.ts).
 let stopRehoming: (() => void) | null = null;
 // The page's first load may take the copy the sign-in left with the host; a refresh fetches fresh.
@@ -236,17 +234,18 @@ export function ensureM3U(
   if (held) return held;
   const copy: HostCopy | undefined = firstLoad ? 'reuse' : undefined;
   firstLoad = false;
-  const generation = ++loadGeneration;
-  held = playlistText(activePlaylist(store), fetchers, copy).then((text) => {
+  const loading = playlistText(activePlaylist(store), fetchers, copy).then((text) => {
     const catalogue = parseM3U(text);
     heldGuideUrls = catalogue.guideUrls;
     // A large text outlives its parse only through the catalogue's slices of it: once the screen
-    // is idle they move to strings of their own and the text can go.
-    if (text.length >= REHOME_MIN_TEXT_LENGTH && generation === loadGeneration) {
+    // is idle they move to strings of their own and the text can go. A load forgotten (or
+    // replaced) before it finished starts nothing.
+    if (text.length >= REHOME_MIN_TEXT_LENGTH && held === loading) {
       stopRehoming = rehomeInBackground(catalogue, schedule);
     }
     return catalogue;
   });
+  held = loading;
   // Keep the rejection observed so an unawaited failure does not surface as unhandled.
   held.catch(() => undefined);
   return held;
@@ -256,7 +255,6 @@ export function ensureM3U(
 export function forgetM3U(): void {
   held = null;
   heldGuideUrls = [];
-  loadGeneration++;
   stopRehoming?.();
   stopRehoming = null;
 }
