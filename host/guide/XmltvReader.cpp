@@ -80,12 +80,18 @@ XmltvReader::~XmltvReader() {
 
 bool XmltvReader::feed(const char* data, std::size_t size) {
   if (!error_.empty()) return false;
-  ParserMemory::Scope scope(memory_);
-  return check(XML_Parse(parser_, data, static_cast<int>(size), XML_FALSE));
+  if (!deferring()) return parse(data, size);
+  deferred_.append(data, size);
+  return static_cast<std::int64_t>(deferred_.size()) < heldBytes_ || parseDeferred();
 }
 
 char* XmltvReader::buffer(std::size_t size) {
   if (!error_.empty()) return nullptr;
+  if (deferring()) {
+    bufferedAt_ = deferred_.size();
+    deferred_.resize(bufferedAt_ + size);
+    return deferred_.data() + bufferedAt_;
+  }
   ParserMemory::Scope scope(memory_);
   auto* space = static_cast<char*>(XML_GetBuffer(parser_, static_cast<int>(size)));
   if (!space) check(XML_STATUS_ERROR);
@@ -94,14 +100,49 @@ char* XmltvReader::buffer(std::size_t size) {
 
 bool XmltvReader::parseBuffered(std::size_t filled) {
   if (!error_.empty()) return false;
-  ParserMemory::Scope scope(memory_);
-  return check(XML_ParseBuffer(parser_, static_cast<int>(filled), XML_FALSE));
+  if (deferring()) {
+    deferred_.resize(bufferedAt_ + filled);
+    return static_cast<std::int64_t>(deferred_.size()) < heldBytes_ || parseDeferred();
+  }
+  bool parsed;
+  {
+    ParserMemory::Scope scope(memory_);
+    parsed = check(XML_ParseBuffer(parser_, static_cast<int>(filled), XML_FALSE));
+  }
+  noteParsed(filled);
+  return parsed;
 }
 
 bool XmltvReader::finish() {
   if (!error_.empty()) return false;
+  if (!deferred_.empty() && !parseDeferred()) return false;
   ParserMemory::Scope scope(memory_);
   return check(XML_Parse(parser_, "", 0, XML_TRUE));
+}
+
+bool XmltvReader::parse(const char* data, std::size_t size) {
+  bool parsed;
+  {
+    ParserMemory::Scope scope(memory_);
+    parsed = check(XML_Parse(parser_, data, static_cast<int>(size), XML_FALSE));
+  }
+  noteParsed(size);
+  return parsed;
+}
+
+void XmltvReader::noteParsed(std::size_t size) {
+  fedBytes_ += static_cast<std::int64_t>(size);
+  // Outside a handler the current index is where the unfinished token begins.
+  const XML_Index parsedUpTo = XML_GetCurrentByteIndex(parser_);
+  heldBytes_ = parsedUpTo < 0 ? 0 : fedBytes_ - parsedUpTo;
+  // Room for what may wait, taken once rather than grown step by step.
+  if (deferring()) deferred_.reserve(static_cast<std::size_t>(heldBytes_ + kDeferAboveBytes));
+}
+
+bool XmltvReader::parseDeferred() {
+  std::string waiting;
+  waiting.swap(deferred_);
+  return parse(waiting.data(), waiting.size());
 }
 
 bool XmltvReader::check(XML_Status status) {

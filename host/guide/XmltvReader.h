@@ -64,6 +64,10 @@ class XmltvReader {
   void updateCollecting();
   bool isEmptyElementTag() const;
   bool check(XML_Status status);
+  bool parse(const char* data, std::size_t size);
+  bool parseDeferred();
+  void noteParsed(std::size_t size);
+  bool deferring() const { return heldBytes_ > kDeferAboveBytes; }
   void addProgramme(std::string_view channel, std::int64_t start, std::int64_t stop,
                     std::string_view title, std::string_view description);
 
@@ -73,6 +77,17 @@ class XmltvReader {
   XML_Parser parser_ = nullptr;
   std::string error_;
   std::string refusal_;  // the whole error text, set by a handler that stopped the parser
+
+  // Expat before 2.6 scans an unfinished token again from its start whenever bytes are added,
+  // so a token that never ends (a comment, an attribute value) costs time quadratic in its
+  // length. Once expat holds more than this much unfinished input, new bytes wait in
+  // `deferred_` until they at least match it, which keeps the scanning linear; they never exceed
+  // what expat already holds, so memory stays within twice the reader's budget.
+  static constexpr std::int64_t kDeferAboveBytes = std::int64_t{1} << 20;
+  std::int64_t fedBytes_ = 0;   // bytes handed to expat so far
+  std::int64_t heldBytes_ = 0;  // of them, the ones expat keeps unparsed
+  std::string deferred_;
+  std::size_t bufferedAt_ = 0;  // where buffer() handed out space in deferred_
 
   // The programme being read.
   bool inProgramme_ = false;

@@ -282,6 +282,39 @@ TEST(GuideConverterTest, GzipIsDetectedByItsFirstBytes) {
   }
 }
 
+// Tokens of megabytes (a comment, an attribute value, a text) wait while they arrive in small
+// pieces; nothing of the document may be lost, reordered or misplaced in an error.
+TEST(GuideConverterTest, LongTokensInSmallPiecesReadAsWhole) {
+  const std::string comment = "<!--" + std::string(5 << 20, 'c') + "-->\n";
+  const std::string document =
+      guide(comment + "<programme " + kTimes + R"( channel="a"><title lang=")" +
+            std::string(3 << 20, 'x') + R"(">T</title><desc>)" + std::string(2 << 20, ' ') +
+            "D</desc></programme>\n" + comment + "<programme " + kTimes +
+            R"( channel="b"><title>U</title></programme>)");
+  const std::string broken =
+      guide(comment + "<programme " + kTimes + " channel=\"a\"><</programme>");
+
+  LocalHttpServer server;
+  serve(server, "/whole", document);
+  serve(server, "/pieces", document, 4096);
+  serve(server, "/gz-pieces", gzip(document), 4096);
+  serve(server, "/broken-whole", broken);
+  serve(server, "/broken-pieces", broken, 4096);
+
+  const std::string expected = R"({"a":[)" + entry(kTen, kEleven, "T", "D") + R"(],"b":[)" +
+                               entry(kTen, kEleven, "U") + "]}";
+  for (const char* path : {"/whole", "/pieces", "/gz-pieces"}) {
+    const GuideResult result = GuideConverter::convertUrl(server.url(path), {0, kEleven});
+    ASSERT_TRUE(result.ok) << path << ": " << result.error;
+    EXPECT_EQ(result.json, expected) << path;
+  }
+  const GuideResult whole = GuideConverter::convertUrl(server.url("/broken-whole"), {0, kEleven});
+  const GuideResult pieces = GuideConverter::convertUrl(server.url("/broken-pieces"), {0, kEleven});
+  EXPECT_FALSE(whole.ok);
+  EXPECT_EQ(whole.error, "XML parse error: not well-formed (invalid token) at line 5, column 82");
+  EXPECT_EQ(pieces.error, whole.error);
+}
+
 TEST(GuideConverterTest, AnswersTheErrorTexts) {
   const std::string document = guide("<programme " + kTimes + R"( channel="a"/>)");
   const std::string packed = gzip(document);
