@@ -135,21 +135,43 @@ export async function hostFetch(
 
 /**
  * A reply the host fetched. Its text and JSON are decoded straight from the bytes the host
- * streamed in: a Response reads a body it was given back through a stream, which costs about two
- * and a half times the decoding for a big list. The other readers are the standard ones.
+ * streamed in: a Response copies a body it is given (about 70 ms for 23 MB) and reads it back
+ * through a stream, which costs about two and a half times the decoding for a big list. The other
+ * readers (body, arrayBuffer, blob, formData, clone) are a standard Response's, made from the
+ * bytes when one of them is first used. Page thread; the reply owns the bytes.
  */
 class HostResponse extends Response {
   readonly #bytes: ArrayBuffer | null;
+  readonly #init: ResponseInit;
+  #standard: Response | null = null;
   #decoded = false;
 
   constructor(reply: HostReply) {
-    super(reply.body, { status: reply.status, headers: { 'content-type': reply.contentType } });
+    const init = { status: reply.status, headers: { 'content-type': reply.contentType } };
+    super(null, init);
     this.#bytes = reply.body;
+    this.#init = init;
+    // On the instance: some Response implementations keep these as fields of their own, which
+    // would hide accessors on this class.
+    Object.defineProperties(this, {
+      body: { get: () => this.#asStandard().body, configurable: true },
+      bodyUsed: { get: () => this.#decoded || (this.#standard?.bodyUsed ?? false), configurable: true },
+    });
+  }
+
+  /** The standard Response over the same bytes; after text() or json() its body is already used. */
+  #asStandard(): Response {
+    if (!this.#standard) {
+      this.#standard = new Response(this.#bytes, this.#init);
+      if (this.#decoded) void this.#standard.text();
+    }
+    return this.#standard;
   }
 
   override text(): Promise<string> {
+    if (this.#standard) return this.#standard.text();
     // Read once, like any body.
-    if (this.#decoded || this.bodyUsed) return Promise.reject(new TypeError('The body has already been read.'));
+    if (this.#decoded) return Promise.reject(new TypeError('The body has already been read.'));
     this.#decoded = true;
     // TextDecoder decodes as Response.text() does: UTF-8, a leading BOM dropped, bad bytes replaced.
     return Promise.resolve(this.#bytes ? new TextDecoder().decode(this.#bytes) : '');
@@ -157,6 +179,22 @@ class HostResponse extends Response {
 
   override async json(): Promise<unknown> {
     return JSON.parse(await this.text()) as unknown;
+  }
+
+  override arrayBuffer(): Promise<ArrayBuffer> {
+    return this.#asStandard().arrayBuffer();
+  }
+
+  override blob(): Promise<Blob> {
+    return this.#asStandard().blob();
+  }
+
+  override formData(): Promise<FormData> {
+    return this.#asStandard().formData();
+  }
+
+  override clone(): Response {
+    return this.#asStandard().clone();
   }
 }
 

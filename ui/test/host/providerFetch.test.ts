@@ -94,13 +94,39 @@ describe('providerFetch', () => {
       bodyOf = async () => new Uint8Array(body).buffer;
       const expected = await new Response(new Uint8Array(body)).text();
       const reply = await providerFetch('http://f.example/x');
+      expect(reply.bodyUsed).toBe(false);
       expect(await reply.text()).toBe(expected);
+      expect(reply.bodyUsed).toBe(true);
       await expect(reply.text()).rejects.toThrow(TypeError);
+      await expect(reply.arrayBuffer()).rejects.toThrow();
       if (expected !== '')
         expect(await (await providerFetch('http://f.example/x')).json()).toEqual(JSON.parse(expected));
     }
     bodyOf = async () => bytes('not json');
     await expect((await providerFetch('http://f.example/x')).json()).rejects.toThrow(SyntaxError);
+  });
+
+  it('gives a host reply’s bytes to the standard readers too, once', async () => {
+    pageFetchThat('refused');
+    const body = [0x22, 0xc3, 0xa9, 0x22];
+    bodyOf = async () => new Uint8Array(body).buffer;
+    const readers: Array<[string, (reply: Response) => Promise<number[]>]> = [
+      ['arrayBuffer', async (reply) => [...new Uint8Array(await reply.arrayBuffer())]],
+      ['blob', async (reply) => [...new Uint8Array(await (await reply.blob()).arrayBuffer())]],
+      ['body', async (reply) => [...new Uint8Array(await new Response(reply.body).arrayBuffer())]],
+      ['clone', async (reply) => [...new Uint8Array(await reply.clone().arrayBuffer())]],
+    ];
+    for (const [name, read] of readers) {
+      const reply = await providerFetch('http://g.example/x');
+      expect([name, reply.status, reply.headers.get('content-type')]).toEqual([name, 200, 'application/json']);
+      expect([name, await read(reply)]).toEqual([name, body]);
+      // Whether reading the stream marks the body used is the Response implementation's own.
+      if (name === 'clone') expect(await reply.text()).toBe('"é"');
+      else if (name !== 'body') {
+        expect([name, reply.bodyUsed]).toEqual([name, true]);
+        await expect(reply.text()).rejects.toThrow();
+      }
+    }
   });
 
   it('goes to the host at once for a kept or reused copy', async () => {
