@@ -3,7 +3,8 @@
 // (Tracing.requestMemoryDump) and records none on a periodic trigger, so the accounts come from
 // outside: each process's mappings (/proc/<pid>/smaps) split into file pages (library code and
 // data touched, fonts, .pak), shared memory, the C heap, and anonymous reservations by size (the
-// script engine's 4 GiB cage, the partition allocator's pools of 8 GiB and more, the rest);
+// 4 GiB cages of the script heap and of the DOM's collected heap, the partition allocator's
+// pools of 8 GiB and more, the rest);
 // Pss and Private beside Rss; each page's script heap (used of committed); and with GDB=1 the C
 // heap's own totals in the host (glibc malloc_stats through gdb: in use against held from the
 // system; a renderer does not survive the call).
@@ -89,7 +90,7 @@ function namedKind(path: string): string {
 /** Whose an anonymous reservation is, by its size. */
 function reservationKind(size: bigint): string {
   if (size >= 8n * GIB) return 'anon: pools of 8 GiB+ (partition allocator)';
-  if (size >= 3n * GIB) return 'anon: 4 GiB cage (script heap)';
+  if (size >= 3n * GIB) return 'anon: 4 GiB cages (script heap, DOM heap)';
   if (size >= 64n * 1048576n) return 'anon: reservations of 64 MiB+ (C heap arenas, code)';
   return 'anon: smaller mappings (large C blocks, stacks)';
 }
