@@ -12,7 +12,7 @@
 // 100,000-entry one 2 s and 30 s after the first cards. Each playlist in a fresh app.
 // Run with: npx vite-node bench/transfers/memoryBreakdown.ts   (source scripts/display first;
 // TAVIO_EXECUTABLE picks the executable; ROUNDS=n repeats the whole set, medians printed.)
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import type { Page } from 'puppeteer-core';
@@ -138,17 +138,13 @@ async function mallocTotals(app: RunningApp, pid: number): Promise<{ inUse: numb
   let said = '';
   const listen = (chunk: Buffer) => (said += chunk.toString('utf8'));
   app.child.stderr?.on('data', listen);
-  try {
-    execFileSync('gdb', ['-p', String(pid), '-batch', '-nx', '-ex', 'call (void) malloc_stats()'], {
-      stdio: 'ignore',
-      timeout: 60_000,
-    });
-    await sleep(300);
-  } catch {
-    return null;
-  } finally {
-    app.child.stderr?.off('data', listen);
-  }
+  // gdb's own exit status tells nothing here (it reports the detach); the printed totals do.
+  spawnSync('gdb', ['-p', String(pid), '-batch', '-nx', '-ex', 'call (void) malloc_stats()'], {
+    stdio: 'ignore',
+    timeout: 60_000,
+  });
+  await sleep(300);
+  app.child.stderr?.off('data', listen);
   const totals = /Total \(incl\. mmap\):\s*system bytes\s*=\s*(\d+)\s*in use bytes\s*=\s*(\d+)/.exec(said);
   return totals ? { system: Number(totals[1]), inUse: Number(totals[2]) } : null;
 }
