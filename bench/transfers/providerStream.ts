@@ -10,12 +10,13 @@
 //    and in that run 30 s after the first cards.
 // ONLY=bodies or ONLY=signin runs part 1 or parts 2 and 3 alone.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from '../../e2e/support/app';
 import { ensureDisplay } from '../../e2e/support/display';
 import { replaceStores } from '../../e2e/support/stores';
+import { processKind, residentOfTree } from './appProcesses';
 
 type HostWindow = Window & { tavio: { host: { invoke(name: string, args?: unknown): Promise<unknown> } } };
 
@@ -36,24 +37,6 @@ function rssOf(pid: number): { tree: number; host: number; each: Map<number, num
   const host = Number(execFileSync('ps', ['-o', 'rss=', '-p', String(pid)], { encoding: 'utf8' }).trim()) * 1024;
   const each = new Map<number, number>();
   return { tree: treeRss(pid, each), host, each };
-}
-
-/** What a process of the app is, from its command line (the web engine's helpers name their type). */
-function processKind(pid: number, hostPid: number): string {
-  if (pid === hostPid) return 'host';
-  const type = (of: number) =>
-    readFileSync(`/proc/${of}/cmdline`, 'utf8')
-      .split('\0')
-      .find((part) => part.startsWith('--type='))
-      ?.slice('--type='.length) ?? 'other';
-  try {
-    // Renderers are forked from a zygote and keep its command line.
-    const parent = Number(/^\d+ \(.*\) \S (\d+)/s.exec(readFileSync(`/proc/${pid}/stat`, 'utf8'))?.[1]);
-    const kind = type(pid);
-    return kind === 'zygote' && parent !== hostPid && type(parent) === 'zygote' ? 'renderer' : kind;
-  } catch {
-    return 'gone';
-  }
 }
 
 /** Diagnostic: each process's growth between two readings, largest first. */
@@ -78,26 +61,10 @@ async function scriptHeap(page: Page): Promise<string> {
 
 /** Resident memory of a process and all its descendants, in bytes; `each` gets every process's share. */
 function treeRss(pid: number, each?: Map<number, number>): number {
-  const listing = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss='], { encoding: 'utf8' });
-  const rows = listing
-    .trim()
-    .split('\n')
-    .map((line) => line.trim().split(/\s+/).map(Number));
-  const inTree = new Set([pid]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [child, parent] of rows) {
-      if (child !== undefined && parent !== undefined && inTree.has(parent) && !inTree.has(child)) {
-        inTree.add(child);
-        grew = true;
-      }
-    }
-  }
   let sum = 0;
-  for (const [child, , rss] of rows) {
-    if (child === undefined || !inTree.has(child)) continue;
-    sum += (rss ?? 0) * 1024;
-    each?.set(child, (rss ?? 0) * 1024);
+  for (const [child, bytes] of residentOfTree(pid)) {
+    sum += bytes;
+    each?.set(child, bytes);
   }
   return sum;
 }

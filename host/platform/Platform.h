@@ -5,8 +5,13 @@ class QWidget;
 namespace tavio::platform {
 
 // Main thread, first thing in main(), before any other thread exists: settings of the C library's
-// heap for a process whose media engine starts and ends a dozen threads on every play.
+// heap for a process whose media engine starts and ends a dozen threads on every play, and whose
+// web engine allocates and frees blocks of megabytes on every change of page. On Linux, blocks
+// of kOwnMappingBytes and more are given back to the system as soon as they are freed.
 void prepareProcessMemory();
+
+// The size from which a heap block is a mapping of its own (Linux).
+inline constexpr int kOwnMappingBytes = 512 * 1024;
 
 // Any thread: hands the free pages of the C library's heap back to the system. After a big
 // transfer that heap keeps most of what its buffers took: freeing a large block raises the
