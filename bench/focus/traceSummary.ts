@@ -1,6 +1,8 @@
 // Where the page's long tasks went in traces recorded by run.ts (FOCUS_BENCH_TRACE=<folder>): for
 // every task over 50 ms on the page's main thread, the tree of what ran inside it (events of 2 ms
-// or more), with the script function, event type or forcing stack where the trace names one.
+// or more), with the script function, event type or forcing stack where the trace names one. Each
+// task also shows the time the thread actually ran: on a busy machine a task is mostly waiting,
+// and only tasks that ran for over 50 ms themselves would be long on an idle one.
 // Run with: npx vite-node bench/focus/traceSummary.ts <trace.json>...
 import { readFileSync } from 'node:fs';
 
@@ -9,6 +11,8 @@ interface TraceEvent {
   ph: string;
   ts: number;
   dur?: number;
+  /** Time the thread ran, where the trace has it. */
+  tdur?: number;
   pid: number;
   tid: number;
   args?: {
@@ -56,10 +60,16 @@ function summarise(file: string): void {
   const complete = events
     .filter((event) => event.ph === 'X' && event.dur !== undefined && mains.has(`${event.pid}:${event.tid}`))
     .sort((a, b) => a.ts - b.ts || b.dur! - a.dur!);
-  const long = complete.filter((event) => event.name === 'RunTask' && event.dur! > LONG_US);
-  console.log(`${file}: ${long.length} tasks over 50 ms`);
+  const tasks = complete.filter((event) => event.name === 'RunTask');
+  const long = tasks.filter((event) => event.dur! > LONG_US);
+  const ranMs = (event: TraceEvent) => (event.tdur ?? event.dur!) / 1000;
+  const running = tasks.reduce((sum, task) => sum + ranMs(task), 0);
+  const longRunning = tasks.filter((task) => ranMs(task) > LONG_US / 1000).length;
+  console.log(
+    `${file}: ${long.length} tasks over 50 ms (${longRunning} that ran over 50 ms); the thread ran ${running.toFixed(0)} ms`,
+  );
   for (const task of long) {
-    console.log(`  ${(task.dur! / 1000).toFixed(1)} ms task`);
+    console.log(`  ${(task.dur! / 1000).toFixed(1)} ms task (ran ${ranMs(task).toFixed(1)} ms)`);
     const inside = complete.filter(
       (event) => event !== task && event.ts >= task.ts && event.ts + event.dur! <= task.ts + task.dur!,
     );
