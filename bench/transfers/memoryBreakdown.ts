@@ -12,16 +12,14 @@
 // 100,000-entry one 2 s and 30 s after the first cards. Each playlist in a fresh app.
 // Run with: npx vite-node bench/transfers/memoryBreakdown.ts   (source scripts/display first;
 // TAVIO_EXECUTABLE picks the executable; ROUNDS=n repeats the whole set, medians printed.)
-import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from '../../e2e/support/app';
 import { ensureDisplay } from '../../e2e/support/display';
-import { replaceStores } from '../../e2e/support/stores';
 import { processKind, residentOfTree } from './appProcesses';
+import { playlist, scriptHeapUsage, signInToFirstCards } from './m3uSignIn';
 
-const GENERATOR = process.env.GEN_M3U ?? '/work/shared/bench/gen_m3u.py';
 const ROUNDS = Number(process.env.ROUNDS ?? 1);
 const GDB = process.env.GDB === '1';
 // SIZES=tiny or SIZES=large reads one playlist alone.
@@ -34,11 +32,6 @@ const sleep = (ms: number) => new Promise((settle) => setTimeout(settle, ms));
 type Figures = Map<string, number>;
 /** One reading: each process kind's figures. */
 type Reading = Map<string, Figures>;
-
-function playlist(entries: number): Buffer {
-  if (!existsSync(GENERATOR)) throw new Error(`playlist generator not found: ${GENERATOR} (set GEN_M3U)`);
-  return execFileSync('python3', [GENERATOR, String(entries)], { maxBuffer: 1 << 30 });
-}
 
 function add(figures: Figures, name: string, bytes: number): void {
   figures.set(name, (figures.get(name) ?? 0) + bytes);
@@ -170,26 +163,12 @@ async function reading(app: RunningApp): Promise<Reading> {
   const pages = result.get('renderer') ?? new Map<string, number>();
   for (const page of await app.browser.pages()) {
     if (!page.url().startsWith('app://')) continue;
-    const session = await page.createCDPSession();
-    const usage = (await session.send('Runtime.getHeapUsage')) as { usedSize: number; totalSize: number };
-    await session.detach();
+    const usage = await scriptHeapUsage(page);
     add(pages, 'script heap (pages): committed', usage.totalSize);
     add(pages, 'script heap (pages): used', usage.usedSize);
   }
   result.set('renderer', pages);
   return result;
-}
-
-async function signIn(app: RunningApp, link: string): Promise<Page> {
-  const page = await app.page('index');
-  await replaceStores(page, {});
-  await page.goto('app://tavio/index');
-  await page.waitForSelector('#signin-m3u-link');
-  await page.$eval('#signin-m3u-link', (field, text) => ((field as HTMLInputElement).value = text), link);
-  await page.click('.signin-load-link');
-  const browse = await app.page('browse', 120_000);
-  await browse.waitForSelector('.grid .card', { timeout: 120_000 });
-  return browse;
 }
 
 ensureDisplay();
@@ -214,7 +193,7 @@ try {
         await app.page('index');
         await sleep(2000);
         keep(`idle (${size} run)`, await reading(app));
-        await signIn(app, `${origin}/${size}.m3u`);
+        await signInToFirstCards(app, `${origin}/${size}.m3u`);
         const cardsAt = performance.now();
         await sleep(2000);
         keep(`${size} +2 s`, await reading(app));

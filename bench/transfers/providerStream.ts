@@ -9,34 +9,27 @@
 //    on its own (second run: idle, and the tree's memory no longer falling; no forced collection),
 //    and in that run 30 s after the first cards.
 // ONLY=bodies or ONLY=signin runs part 1 or parts 2 and 3 alone.
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import type { Page } from 'puppeteer-core';
 import { launchApp, type RunningApp } from '../../e2e/support/app';
 import { ensureDisplay } from '../../e2e/support/display';
-import { replaceStores } from '../../e2e/support/stores';
 import { processKind, residentOfTree } from './appProcesses';
+import { playlist, scriptHeapUsage, signInToFirstCards } from './m3uSignIn';
 
 type HostWindow = Window & { tavio: { host: { invoke(name: string, args?: unknown): Promise<unknown> } } };
 
 const RUNS = Number(process.env.RUNS ?? 5);
 const ONLY = process.env.ONLY ?? '';
-const GENERATOR = process.env.GEN_M3U ?? '/work/shared/bench/gen_m3u.py';
-
-function playlist(entries: number): Buffer {
-  if (!existsSync(GENERATOR)) throw new Error(`playlist generator not found: ${GENERATOR} (set GEN_M3U)`);
-  return execFileSync('python3', [GENERATOR, String(entries)], { maxBuffer: 1 << 30 });
-}
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
 const megabytes = (bytes: number) => (bytes / 1048576).toFixed(1);
 
 /** Resident memory of the app's processes in all, of the host process alone, and of each process, in bytes. */
 function rssOf(pid: number): { tree: number; host: number; each: Map<number, number> } {
-  const host = Number(execFileSync('ps', ['-o', 'rss=', '-p', String(pid)], { encoding: 'utf8' }).trim()) * 1024;
-  const each = new Map<number, number>();
-  return { tree: treeRss(pid, each), host, each };
+  const each = residentOfTree(pid);
+  let tree = 0;
+  for (const bytes of each.values()) tree += bytes;
+  return { tree, host: each.get(pid) ?? 0, each };
 }
 
 /** Diagnostic: each process's growth between two readings, largest first. */
@@ -53,20 +46,8 @@ function perProcess(idle: Map<number, number>, after: Map<number, number>, hostP
 
 /** Diagnostic: the page's script heap, used of committed. */
 async function scriptHeap(page: Page): Promise<string> {
-  const session = await page.createCDPSession();
-  const usage = (await session.send('Runtime.getHeapUsage')) as { usedSize: number; totalSize: number };
-  await session.detach();
+  const usage = await scriptHeapUsage(page);
   return `${megabytes(usage.usedSize)} of ${megabytes(usage.totalSize)} MiB`;
-}
-
-/** Resident memory of a process and all its descendants, in bytes; `each` gets every process's share. */
-function treeRss(pid: number, each?: Map<number, number>): number {
-  let sum = 0;
-  for (const [child, bytes] of residentOfTree(pid)) {
-    sum += bytes;
-    each?.set(child, bytes);
-  }
-  return sum;
 }
 
 /**
@@ -193,24 +174,6 @@ async function bodyTimes(page: Page, url: string): Promise<{ host: number; own: 
     );
   }
   return { host: median(host), own: median(own) };
-}
-
-async function signInToFirstCards(app: RunningApp, link: string): Promise<{ ms: number; browse: Page }> {
-  const page = await app.page('index');
-  await replaceStores(page, {});
-  // Waiting for the new page here: a page found by name could still be the one being left.
-  await page.goto('app://tavio/index');
-  const signIn = page;
-  await signIn.waitForSelector('#signin-m3u-link');
-  await signIn.$eval('#signin-m3u-link', (field, text) => ((field as HTMLInputElement).value = text), link);
-  const started = performance.now();
-  await signIn.click('.signin-load-link');
-  const browse = await app.page('browse', 120_000).catch(async (error: unknown) => {
-    const said = await signIn.$eval('.signin-error', (line) => line.textContent).catch(() => '');
-    throw new Error(`no browse screen (sign-in said "${said}")`, { cause: error });
-  });
-  await browse.waitForSelector('.grid .card', { timeout: 120_000 });
-  return { ms: performance.now() - started, browse };
 }
 
 try {

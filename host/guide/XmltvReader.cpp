@@ -82,7 +82,7 @@ bool XmltvReader::feed(const char* data, std::size_t size) {
   if (!error_.empty()) return false;
   if (!deferring()) return parse(data, size);
   deferred_.append(data, size);
-  return static_cast<std::int64_t>(deferred_.size()) < heldBytes_ || parseDeferred();
+  return parseDeferredWhenDue();
 }
 
 char* XmltvReader::buffer(std::size_t size) {
@@ -102,7 +102,7 @@ bool XmltvReader::parseBuffered(std::size_t filled) {
   if (!error_.empty()) return false;
   if (deferring()) {
     deferred_.resize(bufferedAt_ + filled);
-    return static_cast<std::int64_t>(deferred_.size()) < heldBytes_ || parseDeferred();
+    return parseDeferredWhenDue();
   }
   bool parsed;
   {
@@ -137,6 +137,10 @@ void XmltvReader::noteParsed(std::size_t size) {
   heldBytes_ = parsedUpTo < 0 ? 0 : fedBytes_ - parsedUpTo;
   // Room for what may wait, taken once rather than grown step by step.
   if (deferring()) deferred_.reserve(static_cast<std::size_t>(heldBytes_ + kDeferAboveBytes));
+}
+
+bool XmltvReader::parseDeferredWhenDue() {
+  return static_cast<std::int64_t>(deferred_.size()) < heldBytes_ || parseDeferred();
 }
 
 bool XmltvReader::parseDeferred() {

@@ -66,6 +66,7 @@ class XmltvReader {
   bool check(XML_Status status);
   bool parse(const char* data, std::size_t size);
   bool parseDeferred();
+  bool parseDeferredWhenDue();  // once the waiting bytes match what expat holds
   void noteParsed(std::size_t size);
   bool deferring() const { return heldBytes_ > kDeferAboveBytes; }
   void addProgramme(std::string_view channel, std::int64_t start, std::int64_t stop,

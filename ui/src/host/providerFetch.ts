@@ -142,15 +142,12 @@ export async function hostFetch(
  */
 class HostResponse extends Response {
   readonly #bytes: ArrayBuffer | null;
-  readonly #init: ResponseInit;
   #standard: Response | null = null;
   #decoded = false;
 
   constructor(reply: HostReply) {
-    const init = { status: reply.status, headers: { 'content-type': reply.contentType } };
-    super(null, init);
+    super(null, { status: reply.status, headers: { 'content-type': reply.contentType } });
     this.#bytes = reply.body;
-    this.#init = init;
     // On the instance: some Response implementations keep these as fields of their own, which
     // would hide accessors on this class.
     Object.defineProperties(this, {
@@ -162,7 +159,7 @@ class HostResponse extends Response {
   /** The standard Response over the same bytes; after text() or json() its body is already used. */
   #asStandard(): Response {
     if (!this.#standard) {
-      this.#standard = new Response(this.#bytes, this.#init);
+      this.#standard = new Response(this.#bytes, { status: this.status, headers: this.headers });
       if (this.#decoded) void this.#standard.text();
     }
     return this.#standard;
