@@ -11,7 +11,8 @@
 // Readings: the idle sign-in screen; the browse screen with a 2,000-entry playlist; with a
 // 100,000-entry one 2 s and 30 s after the first cards. Each playlist in a fresh app.
 // Run with: npx vite-node bench/transfers/memoryBreakdown.ts   (source scripts/display first;
-// TAVIO_EXECUTABLE picks the executable; ROUNDS=n repeats the whole set, medians printed.)
+// TAVIO_EXECUTABLE picks the executable; ROUNDS=n repeats the whole set, medians printed;
+// COLLECT=1 see below.)
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -22,6 +23,9 @@ import { playlist, scriptHeapUsage, signInToFirstCards } from './m3uSignIn';
 
 const ROUNDS = Number(process.env.ROUNDS ?? 1);
 const GDB = process.env.GDB === '1';
+// COLLECT=1: after the +2 s reading, one more after a collection forced in the browse page, in
+// place of the +30 s one.
+const COLLECT = process.env.COLLECT === '1';
 // SIZES=tiny or SIZES=large reads one playlist alone.
 const SIZES = (process.env.SIZES ?? 'tiny,large').split(',') as Array<'tiny' | 'large'>;
 const MIB = 1048576;
@@ -193,11 +197,16 @@ try {
         await app.page('index');
         await sleep(2000);
         keep(`idle (${size} run)`, await reading(app));
-        await signInToFirstCards(app, `${origin}/${size}.m3u`);
+        const { browse } = await signInToFirstCards(app, `${origin}/${size}.m3u`);
         const cardsAt = performance.now();
         await sleep(2000);
         keep(`${size} +2 s`, await reading(app));
-        if (size === 'large') {
+        if (COLLECT) {
+          // What of the +2 s reading is garbage: the same once the page's collector has run.
+          await (await browse.createCDPSession()).send('HeapProfiler.collectGarbage');
+          await sleep(1000);
+          keep(`${size} +2 s collected`, await reading(app));
+        } else if (size === 'large') {
           await sleep(30_000 - (performance.now() - cardsAt));
           keep(`${size} +30 s`, await reading(app));
         }
