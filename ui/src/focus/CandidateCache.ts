@@ -2,9 +2,9 @@
 // page stays as it was: collecting candidates reads the style and box of every focus stop, which
 // over hundreds of cards costs more than a frame's budget. Page thread only.
 import { BoxCache } from './BoxCache';
-import { collectCandidates, floatingLayers, isCandidate, stopsIn } from './candidates';
+import { collectCandidates, collectStop, farContentFinder, floatingLayers, isCandidate, stopsIn } from './candidates';
 import { NEVER_SELECTOR, SIDEBAR_SELECTOR, STOP_SELECTOR, TOPBAR_SELECTOR, zoneOf, type Zone } from './conventions';
-import type { Box } from './geometry';
+import { lowestScore, nearestScored, type Anchor, type Box, type Direction } from './geometry';
 
 /** The list is collected afresh when it is this old. */
 export const CACHE_LIFETIME_MS = 500;
@@ -18,6 +18,11 @@ export const REFRESH_STEP_MS = 8;
  */
 /** Attributes that panel selectors name (besides classes and `hidden`). */
 export const MATCHED_ATTRIBUTES = ['data-focus-trap', 'data-modal'];
+
+/** Slack for rounding when a group's lowest score is held against the best one found. */
+const SCORE_SLACK = 0.01;
+/** Slack for rounding when a measured control is checked to lie inside its group's box. */
+const BOUND_SLACK_PX = 1;
 
 const MARK_CLASSES = new Set(['tv-focus', 'tv-grow', 'tv-reorder', 'tv-mode', 'tv-pointer-hidden']);
 
@@ -67,6 +72,7 @@ interface Refresh {
   scope: Element;
   /** The focus stops and floating layers of the scope, found in the first step. */
   stops: HTMLElement[] | null;
+  farAround: (control: Element) => Element | null;
   next: number;
   found: HTMLElement[];
   boxes: BoxCache;
@@ -251,6 +257,7 @@ export class CandidateCache {
       next: 0,
       found: [],
       boxes: new BoxCache(),
+      farAround: farContentFinder(),
       layers: [],
       startedMs: nowMs,
       done: false,
@@ -279,7 +286,7 @@ export class CandidateCache {
     const stops = refresh.stops;
     while (refresh.next < stops.length) {
       const element = stops[refresh.next++]!;
-      if (isCandidate(element, refresh.layers, refresh.boxes)) refresh.found.push(element);
+      if (collectStop(element, refresh.layers, refresh.boxes, refresh.farAround)) refresh.found.push(element);
       if (this.now() - startedMs >= REFRESH_STEP_MS) break;
     }
     if (refresh.next < stops.length) this.later(() => this.refreshStep(refresh));
@@ -320,10 +327,93 @@ export class CandidateCache {
 
   /**
    * The boxes of controls as the page has them now: candidates of the current list from their
-   * measured boxes and scroll offsets, `live` ones and any others read from the page.
+   * measured boxes and scroll offsets, `live` ones and any others read from the page. `list` holds
+   * no deferred control (see `resolved`).
    */
   boxes(list: readonly Element[], live: ReadonlySet<Element>): Box[] {
-    return this.list ? this.boxCache.boxes(list, live) : list.map((element) => element.getBoundingClientRect());
+    return this.list
+      ? this.boxCache.boxes(list, live).map((box, index) => box ?? list[index]!.getBoundingClientRect())
+      : list.map((element) => element.getBoundingClientRect());
+  }
+
+  /**
+   * The boxes of controls (as `boxes`), null for those that are not candidates and for deferred
+   * ones in groups whose box does not `matter`: the groups whose box does are measured first.
+   */
+  boxesWhere(list: readonly Element[], live: ReadonlySet<Element>, matter: (bound: Box) => boolean): Array<Box | null> {
+    if (!this.list) return list.map((element) => element.getBoundingClientRect());
+    const roots = [...this.boxCache.groupsIn(list)];
+    const bounds = this.boxCache.boundsOf(roots);
+    for (const [index, root] of roots.entries()) if (matter(bounds[index]!)) this.measureGroup(root);
+    return this.boxCache.boxes(list, live);
+  }
+
+  /** `list` with its deferred controls measured, less those that turned out not to be candidates. */
+  resolved(list: readonly HTMLElement[]): HTMLElement[] {
+    for (const root of this.boxCache.groupsIn(list)) this.measureGroup(root);
+    return list.filter((element) => !this.boxCache.isRejected(element));
+  }
+
+  /**
+   * Index in `list` of the nearest candidate in `direction` from `from`, as geometry's nearest
+   * over their boxes (`live` ones read from the page). A group of deferred controls is measured
+   * only while its box lets one of them score as well as the best found.
+   */
+  nearest(
+    from: Box,
+    list: readonly HTMLElement[],
+    direction: Direction,
+    anchor: Anchor,
+    live: ReadonlySet<Element>,
+  ): number {
+    if (!this.list) return nearestScored(from, this.boxes(list, live), direction, anchor).index;
+    // Measuring a group moves nothing: the groups' lowest scores hold for the whole search.
+    const roots = [...this.boxCache.groupsIn(list)];
+    const bounds = this.boxCache.boundsOf(roots);
+    const waiting = roots
+      .map((root, index) => ({ root, lowest: lowestScore(from, bounds[index]!, direction, anchor) }))
+      .filter((group) => group.lowest < Infinity)
+      .sort((a, b) => a.lowest - b.lowest);
+    let found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
+    // A group that could tie is measured too: equal scores go to the earlier control.
+    for (const group of waiting) {
+      if (group.lowest > found.score + SCORE_SLACK) break;
+      if (!this.boxCache.isGroup(group.root)) continue;
+      this.measureGroup(group.root);
+      found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
+    }
+    return found.index;
+  }
+
+  /**
+   * Measures a group's deferred controls; those that are not candidates leave the list. Should
+   * one lie outside the group's box after all, no group's box can be trusted to bound its
+   * controls, and every group is measured.
+   */
+  private measureGroup(root: Element): void {
+    const [bound] = this.boxCache.boundsOf([root]);
+    const members = this.boxCache.takeGroup(root);
+    this.boxCache.newPass();
+    const layers = floatingLayers();
+    const rejected = new Set<Element>();
+    let outside = false;
+    for (const member of members) {
+      if (!isCandidate(member, layers, this.boxCache)) {
+        rejected.add(member);
+        continue;
+      }
+      const [box] = this.boxCache.boxes([member], new Set());
+      outside ||=
+        box!.left < bound!.left - BOUND_SLACK_PX ||
+        box!.top < bound!.top - BOUND_SLACK_PX ||
+        box!.right > bound!.right + BOUND_SLACK_PX ||
+        box!.bottom > bound!.bottom + BOUND_SLACK_PX;
+    }
+    if (rejected.size > 0) {
+      this.boxCache.reject(rejected);
+      if (this.list) this.list = this.list.filter((element) => !rejected.has(element));
+    }
+    if (outside) for (const other of this.boxCache.allGroups()) this.measureGroup(other);
   }
 
   disconnect(): void {
@@ -348,8 +438,10 @@ function recollect(
   );
   // Only called while no floating layer covers anything.
   const layers: DOMRect[] = [];
+  const farAround = farContentFinder();
   for (const region of regions) {
-    const found = stopsIn(region).filter((element) => isCandidate(element, layers, boxes));
+    boxes.forgetInside(region);
+    const found = stopsIn(region).filter((element) => collectStop(element, layers, boxes, farAround));
     if (found.length === 0) continue;
     fresh(found);
     const at = firstAfter(kept, region);
