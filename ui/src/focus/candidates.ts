@@ -187,8 +187,8 @@ export function farContentFinder(): (control: Element) => Element | null {
 
 /**
  * Collects one focus stop: a candidate is recorded in `boxes`, measured, or deferred when
- * `farAround` finds it inside a far element (only what needs no box is checked then). Answers
- * whether it is, or may be, a candidate.
+ * `farAround` finds it inside a far element (only what is cheapest to read is checked then; the
+ * rest when its group is measured). Answers whether it is, or may be, a candidate.
  */
 export function collectStop(
   element: HTMLElement,
@@ -196,12 +196,11 @@ export function collectStop(
   boxes: BoxCache,
   farAround: (control: Element) => Element | null,
 ): boolean {
-  if (element.matches(NEVER_SELECTOR)) return false;
   const far = farAround(element);
   if (!far) return isCandidate(element, layers, boxes);
-  // Out of the window nothing is covered.
-  if (!(element instanceof HTMLElement) || (element as HTMLButtonElement).disabled === true || element.hidden)
-    return false;
+  // Never-stops and the like are turned away when the group is measured; out of the window
+  // nothing is covered.
+  if ((element as HTMLButtonElement).disabled === true || element.hidden) return false;
   boxes.defer(element, far);
   return true;
 }

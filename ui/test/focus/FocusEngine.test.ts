@@ -453,7 +453,7 @@ describe('rows that lay their content out only near the view', () => {
    * A guide below the browse page: a column of 18 channels and 18 rows of programmes of uneven
    * widths, each row laid out only near the view (content-visibility: auto), 60 px apart, so rows
    * from the 9th on lie below the 768 px window. One far programme is not displayed, another
-   * disabled.
+   * disabled, a third never a stop.
    */
   function guideLike(): void {
     const channels = document.createElement('div');
@@ -475,6 +475,7 @@ describe('rows that lay their content out only near the view', () => {
     }
     document.getElementById('p-14-1')!.style.display = 'none';
     (document.getElementById('p-16-0') as HTMLButtonElement).disabled = true;
+    document.getElementById('p-15-1')!.dataset.focusSkip = '';
   }
 
   /**
@@ -528,5 +529,6 @@ describe('rows that lay their content out only near the view', () => {
     expect(deferred).toContain('ch-14 right p-14-0');
     expect(deferred).toContain('p-14-2 left p-14-0');
     expect(deferred).toContain('ch-16 right p-16-1');
+    expect(deferred).toContain('p-15-2 left p-15-0');
   });
 });
