@@ -251,13 +251,15 @@ export class CandidateCache {
   /** Starts collecting the list afresh in steps, unless that is under way for this scope. */
   private startRefresh(scope: Element, nowMs: number): void {
     if (this.refresh && this.refresh.scope === scope) return;
+    const boxes = new BoxCache(this.boxCache.opened);
     const refresh: Refresh = {
       scope,
       stops: null,
       next: 0,
       found: [],
-      boxes: new BoxCache(),
-      farAround: farContentFinder(),
+      boxes,
+      // Rows a search of the kept list had to measure are measured in the steps, not by a press.
+      farAround: farContentFinder(boxes.opened),
       layers: [],
       startedMs: nowMs,
       done: false,
@@ -296,6 +298,7 @@ export class CandidateCache {
   /** A list collected afresh replaces the kept one (dated from when its collecting began). */
   private adopt(refresh: Refresh): void {
     this.refresh = null;
+    for (const root of this.boxCache.opened) refresh.boxes.opened.add(root);
     this.boxCache = refresh.boxes;
     let list = refresh.found;
     if (refresh.regions.length > 0) {
@@ -344,13 +347,16 @@ export class CandidateCache {
     if (!this.list) return list.map((element) => element.getBoundingClientRect());
     const roots = [...this.boxCache.groupsIn(list)];
     const bounds = this.boxCache.boundsOf(roots);
-    for (const [index, root] of roots.entries()) if (matter(bounds[index]!)) this.measureGroup(root);
+    const layers = roots.length > 0 ? floatingLayers() : [];
+    for (const [index, root] of roots.entries()) if (matter(bounds[index]!)) this.measureGroup(root, layers);
     return this.boxCache.boxes(list, live);
   }
 
   /** `list` with its deferred controls measured, less those that turned out not to be candidates. */
   resolved(list: readonly HTMLElement[]): HTMLElement[] {
-    for (const root of this.boxCache.groupsIn(list)) this.measureGroup(root);
+    const roots = this.boxCache.groupsIn(list);
+    const layers = roots.size > 0 ? floatingLayers() : [];
+    for (const root of roots) this.measureGroup(root, layers);
     return list.filter((element) => !this.boxCache.isRejected(element));
   }
 
@@ -375,11 +381,13 @@ export class CandidateCache {
       .filter((group) => group.lowest < Infinity)
       .sort((a, b) => a.lowest - b.lowest);
     let found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
+    let layers: DOMRect[] | null = null;
     // A group that could tie is measured too: equal scores go to the earlier control.
     for (const group of waiting) {
       if (group.lowest > found.score + SCORE_SLACK) break;
       if (!this.boxCache.isGroup(group.root)) continue;
-      this.measureGroup(group.root);
+      layers ??= floatingLayers();
+      this.measureGroup(group.root, layers);
       found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
     }
     return found.index;
@@ -390,11 +398,10 @@ export class CandidateCache {
    * one lie outside the group's box after all, no group's box can be trusted to bound its
    * controls, and every group is measured.
    */
-  private measureGroup(root: Element): void {
+  private measureGroup(root: Element, layers: readonly DOMRect[]): void {
     const [bound] = this.boxCache.boundsOf([root]);
     const members = this.boxCache.takeGroup(root);
     this.boxCache.newPass();
-    const layers = floatingLayers();
     const rejected = new Set<Element>();
     let outside = false;
     for (const member of members) {
@@ -413,7 +420,7 @@ export class CandidateCache {
       this.boxCache.reject(rejected);
       if (this.list) this.list = this.list.filter((element) => !rejected.has(element));
     }
-    if (outside) for (const other of this.boxCache.allGroups()) this.measureGroup(other);
+    if (outside) for (const other of this.boxCache.allGroups()) this.measureGroup(other, layers);
   }
 
   disconnect(): void {

@@ -531,4 +531,31 @@ describe('rows that lay their content out only near the view', () => {
     expect(deferred).toContain('ch-16 right p-16-1');
     expect(deferred).toContain('p-15-2 left p-15-0');
   });
+
+  it('measured once for a search under a held key are measured again between frames, not by a later press', async () => {
+    guideLike();
+    const row = [...document.querySelectorAll('[id^="p-12-"]')];
+    engine.focusRequest('ch-12');
+    await press('ArrowRight');
+    expect(focused()).toBe('p-12-0');
+    // The key is held past the list's lifetime: a fresh list is collected in steps meanwhile.
+    for (let pressed = 0; pressed < 7; pressed++) {
+      clock.time += 100;
+      engine.focusRequest('ch-12');
+      await press('ArrowRight');
+    }
+    clock.advance(0);
+    const measured = new Set<Element>();
+    const placed = HTMLElement.prototype.getBoundingClientRect;
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      measured.add(this);
+      return placed.call(this);
+    };
+    engine.focusRequest('ch-12');
+    measured.clear();
+    await press('ArrowRight');
+    expect(focused()).toBe('p-12-0');
+    // Only the focused programme, read from the page as every control focused lately is.
+    expect(row.filter((control) => measured.has(control)).map((control) => control.id)).toEqual(['p-12-0']);
+  });
 });
