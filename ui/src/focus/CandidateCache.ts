@@ -91,8 +91,10 @@ interface Refresh {
  * it, which are collected again; elsewhere they renew the whole list. Scrolling keeps them: the
  * boxes follow their scrollers. Under a held key (the list asked for within the last 500 ms) an
  * old list serves on while a fresh one is collected in steps between frames, for at most another
- * 500 ms. Also the elements matching a selector, kept while no element, class or attribute that a
- * selector may name changed.
+ * 500 ms. Controls inside far rows that lay out their content only near the view stay in the list
+ * unmeasured, in groups bounded by their row's box, until a search could pick one of them; callers
+ * read boxes through `nearest`, `boxesWhere` or, after `resolved`, `boxes`. Also the elements
+ * matching a selector, kept while no element, class or attribute that a selector may name changed.
  */
 export class CandidateCache {
   private list: HTMLElement[] | null = null;
