@@ -384,13 +384,26 @@ export class CandidateCache {
       .sort((a, b) => a.lowest - b.lowest);
     let found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
     let layers: DOMRect[] | null = null;
+    let indexOf: Map<Element, number> | null = null;
     // A group that could tie is measured too: equal scores go to the earlier control.
     for (const group of waiting) {
       if (group.lowest > found.score + SCORE_SLACK) break;
       if (!this.boxCache.isGroup(group.root)) continue;
       layers ??= floatingLayers();
-      this.measureGroup(group.root, layers);
-      found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
+      const measured = this.measureGroup(group.root, layers);
+      if (!measured) {
+        // Every group was measured: the whole list is searched again.
+        found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
+        continue;
+      }
+      // Only the group's own candidates can beat the best found so far.
+      indexOf ??= new Map(list.map((element, index) => [element, index]));
+      const members = measured.filter((member) => indexOf!.has(member));
+      const scored = nearestScored(from, this.boxCache.boxes(members, live), direction, anchor);
+      if (scored.index < 0) continue;
+      const index = indexOf.get(members[scored.index]!)!;
+      if (scored.score < found.score || (scored.score === found.score && index < found.index))
+        found = { index, score: scored.score };
     }
     return found.index;
   }
@@ -398,19 +411,22 @@ export class CandidateCache {
   /**
    * Measures a group's deferred controls; those that are not candidates leave the list. Should
    * one lie outside the group's box after all, no group's box can be trusted to bound its
-   * controls, and every group is measured.
+   * controls, and every group is measured. Answers the group's candidates, in page order, or
+   * null when every group was measured.
    */
-  private measureGroup(root: Element, layers: readonly DOMRect[]): void {
+  private measureGroup(root: Element, layers: readonly DOMRect[]): HTMLElement[] | null {
     const [bound] = this.boxCache.boundsOf([root]);
     const members = this.boxCache.takeGroup(root);
     this.boxCache.newPass();
     const rejected = new Set<Element>();
+    const accepted: HTMLElement[] = [];
     let outside = false;
     for (const member of members) {
       if (!isCandidate(member, layers, this.boxCache)) {
         rejected.add(member);
         continue;
       }
+      accepted.push(member);
       const [box] = this.boxCache.boxes([member], new Set());
       outside ||=
         box!.left < bound!.left - BOUND_SLACK_PX ||
@@ -422,7 +438,9 @@ export class CandidateCache {
       this.boxCache.reject(rejected);
       if (this.list) this.list = this.list.filter((element) => !rejected.has(element));
     }
-    if (outside) for (const other of this.boxCache.allGroups()) this.measureGroup(other, layers);
+    if (!outside) return accepted;
+    for (const other of this.boxCache.allGroups()) this.measureGroup(other, layers);
+    return null;
   }
 
   disconnect(): void {
