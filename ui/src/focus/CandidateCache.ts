@@ -24,6 +24,8 @@ const SCORE_SLACK = 0.01;
 /** Slack for rounding when a measured control is checked to lie inside its group's box. */
 const BOUND_SLACK_PX = 1;
 
+const NONE: ReadonlySet<Element> = new Set();
+
 const MARK_CLASSES = new Set(['tv-focus', 'tv-grow', 'tv-reorder', 'tv-mode', 'tv-pointer-hidden']);
 
 function classesOf(value: string | null): Set<string> {
@@ -420,20 +422,19 @@ export class CandidateCache {
     this.boxCache.newPass();
     const rejected = new Set<Element>();
     const accepted: HTMLElement[] = [];
-    let outside = false;
     for (const member of members) {
-      if (!isCandidate(member, layers, this.boxCache)) {
-        rejected.add(member);
-        continue;
-      }
-      accepted.push(member);
-      const [box] = this.boxCache.boxes([member], new Set());
-      outside ||=
-        box!.left < bound!.left - BOUND_SLACK_PX ||
-        box!.top < bound!.top - BOUND_SLACK_PX ||
-        box!.right > bound!.right + BOUND_SLACK_PX ||
-        box!.bottom > bound!.bottom + BOUND_SLACK_PX;
+      if (isCandidate(member, layers, this.boxCache)) accepted.push(member);
+      else rejected.add(member);
     }
+    const outside = this.boxCache
+      .boxes(accepted, NONE)
+      .some(
+        (box) =>
+          box!.left < bound!.left - BOUND_SLACK_PX ||
+          box!.top < bound!.top - BOUND_SLACK_PX ||
+          box!.right > bound!.right + BOUND_SLACK_PX ||
+          box!.bottom > bound!.bottom + BOUND_SLACK_PX,
+      );
     if (rejected.size > 0) {
       this.boxCache.reject(rejected);
       if (this.list) this.list = this.list.filter((element) => !rejected.has(element));
