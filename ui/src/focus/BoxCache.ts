@@ -70,18 +70,8 @@ export class BoxCache {
   private readonly bounds = new Map<Element, Measured | null>();
   /** Deferred controls found not to be candidates when their group was measured. */
   private readonly rejected = new Set<Element>();
-  /**
-   * Elements whose group of deferred controls was measured for a search, here or in the caches
-   * of the lists collected before this one under the same held key; kept until cleared.
-   */
-  readonly opened: Set<Element>;
-
-  constructor(opened: Iterable<Element> = []) {
-    this.opened = new Set(opened);
-  }
 
   clear(): void {
-    this.opened.clear();
     this.groups.clear();
     this.deferred.clear();
     this.bounds.clear();
@@ -184,7 +174,6 @@ export class BoxCache {
   /** Takes a group's controls out of the deferred ones, to be measured by the caller. */
   takeGroup(root: Element): HTMLElement[] {
     const members = [...(this.groups.get(root) ?? [])];
-    this.opened.add(root);
     this.groups.delete(root);
     this.bounds.delete(root);
     for (const member of members) this.deferred.delete(member);

@@ -255,15 +255,15 @@ export class CandidateCache {
   /** Starts collecting the list afresh in steps, unless that is under way for this scope. */
   private startRefresh(scope: Element, nowMs: number): void {
     if (this.refresh && this.refresh.scope === scope) return;
-    const boxes = new BoxCache(this.boxCache.opened);
     const refresh: Refresh = {
       scope,
       stops: null,
       next: 0,
       found: [],
-      boxes,
-      // Rows a search of the kept list had to measure are measured in the steps, not by a press.
-      farAround: farContentFinder(boxes.opened),
+      boxes: new BoxCache(),
+      // Between frames every control is measured, far rows too, a step at a time: a search that
+      // needs a far row (a key held to the end of a guide row needs them all) finds it measured.
+      farAround: () => null,
       layers: [],
       startedMs: nowMs,
       done: false,
@@ -302,7 +302,6 @@ export class CandidateCache {
   /** A list collected afresh replaces the kept one (dated from when its collecting began). */
   private adopt(refresh: Refresh): void {
     this.refresh = null;
-    for (const root of this.boxCache.opened) refresh.boxes.opened.add(root);
     this.boxCache = refresh.boxes;
     let list = refresh.found;
     if (refresh.regions.length > 0) {

@@ -532,7 +532,7 @@ describe('rows that lay their content out only near the view', () => {
     expect(deferred).toContain('p-15-2 left p-15-0');
   });
 
-  it('measured once for a search under a held key are measured again between frames, not by a later press', async () => {
+  it('under a held key are measured between frames by the fresh list, not by a later press', async () => {
     guideLike();
     const row = [...document.querySelectorAll('[id^="p-12-"]')];
     engine.focusRequest('ch-12');
