@@ -8,7 +8,9 @@
 // With FOCUS_BENCH_TRACE=<folder> each hold is also recorded as a page trace (<name>.json, for
 // bench/focus/traceSummary.ts or the DevTools Performance panel); with FOCUS_BENCH_PROFILE=<folder>
 // as a script profile (<name>.cpuprofile, for bench/focus/profileSummary.ts or DevTools). Either
-// slows the page: their timings are not the benchmark's figures.
+// slows the page: their timings are not the benchmark's figures. FOCUS_BENCH_FIXED_FIRST=1 holds
+// the fixed neighbour first over the grid, to tell what the first crossing of its rows costs
+// from what the engine costs.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'puppeteer-core';
@@ -20,6 +22,7 @@ const PRESSES = 90;
 const PRESS_INTERVAL_MS = 33;
 const TRACE_FOLDER = process.env.FOCUS_BENCH_TRACE ?? '';
 const PROFILE_FOLDER = process.env.FOCUS_BENCH_PROFILE ?? '';
+const FIXED_FIRST = process.env.FOCUS_BENCH_FIXED_FIRST === '1';
 const TRACE_CATEGORIES = [
   'devtools.timeline',
   'disabled-by-default-devtools.timeline',
@@ -177,11 +180,17 @@ try {
   const columns = await columnsOf(page, '.grid .card');
   const gridRuns: Array<[Figures, Figures]> = [];
   for (let round = 0; round < 2; round++) {
-    await instrument(page, '.grid .card', 'engine', columns);
-    const engine = await hold(page, 'ArrowDown', `grid-engine-${round + 1}`);
-    await instrument(page, '.grid .card', 'fixed', columns);
-    const fixed = await hold(page, 'ArrowDown', `grid-fixed-${round + 1}`);
-    gridRuns.push([engine, fixed]);
+    const holdGrid = async (mode: 'engine' | 'fixed') => {
+      await instrument(page, '.grid .card', mode, columns);
+      return hold(page, 'ArrowDown', `grid-${mode}-${round + 1}`);
+    };
+    if (FIXED_FIRST) {
+      const fixed = await holdGrid('fixed');
+      gridRuns.push([await holdGrid('engine'), fixed]);
+    } else {
+      const engine = await holdGrid('engine');
+      gridRuns.push([engine, await holdGrid('fixed')]);
+    }
   }
   const cards = await page.evaluate(() => document.querySelectorAll('.grid .card').length);
   for (const [index, [engine, fixed]] of gridRuns.entries())

@@ -8,6 +8,8 @@
 // It also keeps the boxes of the elements that contain their layout around candidates (and their
 // sibling ones): a change inside such an element that leaves its box as it was moves nothing
 // outside it, so only the candidates inside need measuring again.
+// Candidates may also be deferred: kept unmeasured in a group with the box of an element around
+// them that bounds them all (see candidates.ts, farContentFinder), until a search needs them.
 import type { Box } from './geometry';
 
 /** An element that scrolls candidates, with its offsets when they were measured. */
@@ -61,8 +63,19 @@ export class BoxCache {
   private readonly boundaries = new Map<Element, Measured>();
   /** How far each scroller has moved since it was first seen, as read in this pass. */
   private readonly passShifts = new Map<Scroller, { x: number; y: number }>();
+  /** Deferred candidates by the element whose box bounds them, and that element by candidate. */
+  private readonly groups = new Map<Element, Set<HTMLElement>>();
+  private readonly deferred = new Map<HTMLElement, Element>();
+  /** The kept boxes of the groups' elements (null: read from the page each time). */
+  private readonly bounds = new Map<Element, Measured | null>();
+  /** Deferred controls found not to be candidates when their group was measured. */
+  private readonly rejected = new Set<Element>();
 
   clear(): void {
+    this.groups.clear();
+    this.deferred.clear();
+    this.bounds.clear();
+    this.rejected.clear();
     this.measured.clear();
     this.chains.clear();
     this.scrollers.clear();
@@ -84,6 +97,7 @@ export class BoxCache {
    * between passes.
    */
   record(element: Element, box: Box, style: CSSStyleDeclaration): void {
+    this.forget(element);
     if (placedApart(style)) {
       this.measured.set(element, null);
       return;
@@ -91,6 +105,98 @@ export class BoxCache {
     const scrollers = element.parentElement ? this.chainOf(element.parentElement) : null;
     this.measured.set(element, scrollers ? this.measuredNow(box, scrollers) : null);
     if (scrollers && containsLayout(style)) this.recordBoundary(element, scrollers);
+  }
+
+  /**
+   * Records a control as a deferred candidate, unmeasured, known only to lie inside the box of
+   * `root`, which is recorded the first time. Same conditions as record.
+   */
+  defer(element: HTMLElement, root: Element): void {
+    this.forget(element);
+    this.measured.delete(element);
+    let members = this.groups.get(root);
+    if (!members) {
+      members = new Set();
+      this.groups.set(root, members);
+      const outer = root.parentElement ? this.chainOf(root.parentElement) : null;
+      const style = getComputedStyle(root);
+      if (!outer || movesInside(style)) this.bounds.set(root, null);
+      else {
+        this.recordBoundary(root, outer);
+        this.bounds.set(root, this.boundaries.get(root)!);
+      }
+    }
+    members.add(element);
+    this.deferred.set(element, root);
+  }
+
+  /** Whether a control was deferred and is still unmeasured. */
+  isDeferred(element: Element): boolean {
+    return this.deferred.has(element as HTMLElement);
+  }
+
+  /** Records controls of a measured group that turned out not to be candidates. */
+  reject(list: Iterable<Element>): void {
+    for (const element of list) this.rejected.add(element);
+  }
+
+  isRejected(element: Element): boolean {
+    return this.rejected.has(element);
+  }
+
+  /** The groups with deferred controls among `list`. */
+  groupsIn(list: readonly Element[]): Set<Element> {
+    const found = new Set<Element>();
+    if (this.deferred.size === 0) return found;
+    for (const element of list) {
+      const root = this.deferred.get(element as HTMLElement);
+      if (root) found.add(root);
+    }
+    return found;
+  }
+
+  /** Whether an element still bounds a group of deferred controls. */
+  isGroup(root: Element): boolean {
+    return this.groups.has(root);
+  }
+
+  /** Every group with deferred controls. */
+  allGroups(): Element[] {
+    return [...this.groups.keys()];
+  }
+
+  /** The boxes of groups' elements as the page has them now. */
+  boundsOf(roots: readonly Element[]): Box[] {
+    const shifted = this.shifted(roots.map((root) => this.bounds.get(root)));
+    return roots.map((root, index) => shifted[index] ?? root.getBoundingClientRect());
+  }
+
+  /** Takes a group's controls out of the deferred ones, to be measured by the caller. */
+  takeGroup(root: Element): HTMLElement[] {
+    const members = [...(this.groups.get(root) ?? [])];
+    this.groups.delete(root);
+    this.bounds.delete(root);
+    for (const member of members) this.deferred.delete(member);
+    return members;
+  }
+
+  /** Forgets what is known of the controls inside `region`, which are about to be collected again. */
+  forgetInside(region: Element): void {
+    for (const element of [...this.deferred.keys()]) if (region.contains(element)) this.forget(element);
+    for (const element of [...this.rejected]) if (region.contains(element)) this.rejected.delete(element);
+  }
+
+  private forget(element: Element): void {
+    this.rejected.delete(element);
+    const root = this.deferred.get(element as HTMLElement);
+    if (!root) return;
+    this.deferred.delete(element as HTMLElement);
+    const members = this.groups.get(root)!;
+    members.delete(element as HTMLElement);
+    if (members.size === 0) {
+      this.groups.delete(root);
+      this.bounds.delete(root);
+    }
   }
 
   /** A box read now, kept as it was when its scrollers were first seen. */
@@ -138,12 +244,15 @@ export class BoxCache {
 
   /**
    * The boxes of `list` as the page has them now. `live` elements, elements never recorded and
-   * elements placed apart are read from the page.
+   * elements placed apart are read from the page; deferred and rejected controls have none (null).
    */
-  boxes(list: readonly Element[], live: ReadonlySet<Element>): Box[] {
+  boxes(list: readonly Element[], live: ReadonlySet<Element>): Array<Box | null> {
     const measured = list.map((element) => (live.has(element) ? null : this.measured.get(element)));
     const shifted = this.shifted(measured);
-    return list.map((element, index) => shifted[index] ?? element.getBoundingClientRect());
+    return list.map((element, index) => {
+      if (this.deferred.has(element as HTMLElement) || this.rejected.has(element)) return null;
+      return shifted[index] ?? element.getBoundingClientRect();
+    });
   }
 
   /** Measured boxes moved by their scrollers' offsets now (null stays null). */

@@ -2,9 +2,9 @@
 // page stays as it was: collecting candidates reads the style and box of every focus stop, which
 // over hundreds of cards costs more than a frame's budget. Page thread only.
 import { BoxCache } from './BoxCache';
-import { collectCandidates, floatingLayers, isCandidate, stopsIn } from './candidates';
+import { collectCandidates, collectStop, farContentFinder, floatingLayers, isCandidate, stopsIn } from './candidates';
 import { NEVER_SELECTOR, SIDEBAR_SELECTOR, STOP_SELECTOR, TOPBAR_SELECTOR, zoneOf, type Zone } from './conventions';
-import type { Box } from './geometry';
+import { lowestScore, nearestScored, type Anchor, type Box, type Direction } from './geometry';
 
 /** The list is collected afresh when it is this old. */
 export const CACHE_LIFETIME_MS = 500;
@@ -18,6 +18,13 @@ export const REFRESH_STEP_MS = 8;
  */
 /** Attributes that panel selectors name (besides classes and `hidden`). */
 export const MATCHED_ATTRIBUTES = ['data-focus-trap', 'data-modal'];
+
+/** Slack for rounding when a group's lowest score is held against the best one found. */
+const SCORE_SLACK = 0.01;
+/** Slack for rounding when a measured control is checked to lie inside its group's box. */
+const BOUND_SLACK_PX = 1;
+
+const NONE: ReadonlySet<Element> = new Set();
 
 const MARK_CLASSES = new Set(['tv-focus', 'tv-grow', 'tv-reorder', 'tv-mode', 'tv-pointer-hidden']);
 
@@ -67,6 +74,7 @@ interface Refresh {
   scope: Element;
   /** The focus stops and floating layers of the scope, found in the first step. */
   stops: HTMLElement[] | null;
+  farAround: (control: Element) => Element | null;
   next: number;
   found: HTMLElement[];
   boxes: BoxCache;
@@ -85,8 +93,10 @@ interface Refresh {
  * it, which are collected again; elsewhere they renew the whole list. Scrolling keeps them: the
  * boxes follow their scrollers. Under a held key (the list asked for within the last 500 ms) an
  * old list serves on while a fresh one is collected in steps between frames, for at most another
- * 500 ms. Also the elements matching a selector, kept while no element, class or attribute that a
- * selector may name changed.
+ * 500 ms. Controls inside far rows that lay out their content only near the view stay in the list
+ * unmeasured, in groups bounded by their row's box, until a search could pick one of them; callers
+ * read boxes through `nearest`, `boxesWhere` or, after `resolved`, `boxes`. Also the elements
+ * matching a selector, kept while no element, class or attribute that a selector may name changed.
  */
 export class CandidateCache {
   private list: HTMLElement[] | null = null;
@@ -251,6 +261,9 @@ export class CandidateCache {
       next: 0,
       found: [],
       boxes: new BoxCache(),
+      // Between frames every control is measured, far rows too, a step at a time: a search that
+      // needs a far row (a key held to the end of a guide row needs them all) finds it measured.
+      farAround: () => null,
       layers: [],
       startedMs: nowMs,
       done: false,
@@ -279,7 +292,7 @@ export class CandidateCache {
     const stops = refresh.stops;
     while (refresh.next < stops.length) {
       const element = stops[refresh.next++]!;
-      if (isCandidate(element, refresh.layers, refresh.boxes)) refresh.found.push(element);
+      if (collectStop(element, refresh.layers, refresh.boxes, refresh.farAround)) refresh.found.push(element);
       if (this.now() - startedMs >= REFRESH_STEP_MS) break;
     }
     if (refresh.next < stops.length) this.later(() => this.refreshStep(refresh));
@@ -320,10 +333,114 @@ export class CandidateCache {
 
   /**
    * The boxes of controls as the page has them now: candidates of the current list from their
-   * measured boxes and scroll offsets, `live` ones and any others read from the page.
+   * measured boxes and scroll offsets, `live` ones and any others read from the page. `list` holds
+   * no deferred control (see `resolved`).
    */
   boxes(list: readonly Element[], live: ReadonlySet<Element>): Box[] {
-    return this.list ? this.boxCache.boxes(list, live) : list.map((element) => element.getBoundingClientRect());
+    return this.list
+      ? this.boxCache.boxes(list, live).map((box, index) => box ?? list[index]!.getBoundingClientRect())
+      : list.map((element) => element.getBoundingClientRect());
+  }
+
+  /**
+   * The boxes of controls (as `boxes`), null for those that are not candidates and for deferred
+   * ones in groups whose box does not `matter`: the groups whose box does are measured first.
+   */
+  boxesWhere(list: readonly Element[], live: ReadonlySet<Element>, matter: (bound: Box) => boolean): Array<Box | null> {
+    if (!this.list) return list.map((element) => element.getBoundingClientRect());
+    const roots = [...this.boxCache.groupsIn(list)];
+    const bounds = this.boxCache.boundsOf(roots);
+    const layers = roots.length > 0 ? floatingLayers() : [];
+    for (const [index, root] of roots.entries()) if (matter(bounds[index]!)) this.measureGroup(root, layers);
+    return this.boxCache.boxes(list, live);
+  }
+
+  /** `list` with its deferred controls measured, less those that turned out not to be candidates. */
+  resolved(list: readonly HTMLElement[]): HTMLElement[] {
+    const roots = this.boxCache.groupsIn(list);
+    const layers = roots.size > 0 ? floatingLayers() : [];
+    for (const root of roots) this.measureGroup(root, layers);
+    return list.filter((element) => !this.boxCache.isRejected(element));
+  }
+
+  /**
+   * Index in `list` of the nearest candidate in `direction` from `from`, as geometry's nearest
+   * over their boxes (`live` ones read from the page). A group of deferred controls is measured
+   * only while its box lets one of them score as well as the best found.
+   */
+  nearest(
+    from: Box,
+    list: readonly HTMLElement[],
+    direction: Direction,
+    anchor: Anchor,
+    live: ReadonlySet<Element>,
+  ): number {
+    if (!this.list) return nearestScored(from, this.boxes(list, live), direction, anchor).index;
+    // Measuring a group moves nothing: the groups' lowest scores hold for the whole search.
+    const roots = [...this.boxCache.groupsIn(list)];
+    const bounds = this.boxCache.boundsOf(roots);
+    const waiting = roots
+      .map((root, index) => ({ root, lowest: lowestScore(from, bounds[index]!, direction, anchor) }))
+      .filter((group) => group.lowest < Infinity)
+      .sort((a, b) => a.lowest - b.lowest);
+    let found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
+    let layers: DOMRect[] | null = null;
+    let indexOf: Map<Element, number> | null = null;
+    // A group that could tie is measured too: equal scores go to the earlier control.
+    for (const group of waiting) {
+      if (group.lowest > found.score + SCORE_SLACK) break;
+      if (!this.boxCache.isGroup(group.root)) continue;
+      layers ??= floatingLayers();
+      const measured = this.measureGroup(group.root, layers);
+      if (!measured) {
+        // Every group was measured: the whole list is searched again.
+        found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
+        continue;
+      }
+      // Only the group's own candidates can beat the best found so far.
+      indexOf ??= new Map(list.map((element, index) => [element, index]));
+      const members = measured.filter((member) => indexOf!.has(member));
+      const scored = nearestScored(from, this.boxCache.boxes(members, live), direction, anchor);
+      if (scored.index < 0) continue;
+      const index = indexOf.get(members[scored.index]!)!;
+      if (scored.score < found.score || (scored.score === found.score && index < found.index))
+        found = { index, score: scored.score };
+    }
+    return found.index;
+  }
+
+  /**
+   * Measures a group's deferred controls; those that are not candidates leave the list. Should
+   * one lie outside the group's box after all, no group's box can be trusted to bound its
+   * controls, and every group is measured. Answers the group's candidates, in page order, or
+   * null when every group was measured.
+   */
+  private measureGroup(root: Element, layers: readonly DOMRect[]): HTMLElement[] | null {
+    const [bound] = this.boxCache.boundsOf([root]);
+    const members = this.boxCache.takeGroup(root);
+    this.boxCache.newPass();
+    const rejected = new Set<Element>();
+    const accepted: HTMLElement[] = [];
+    for (const member of members) {
+      if (isCandidate(member, layers, this.boxCache)) accepted.push(member);
+      else rejected.add(member);
+    }
+    const outside = this.boxCache
+      .boxes(accepted, NONE)
+      .some(
+        (box) =>
+          box!.left < bound!.left - BOUND_SLACK_PX ||
+          box!.top < bound!.top - BOUND_SLACK_PX ||
+          box!.right > bound!.right + BOUND_SLACK_PX ||
+          box!.bottom > bound!.bottom + BOUND_SLACK_PX,
+      );
+    if (rejected.size > 0) {
+      this.boxCache.reject(rejected);
+      if (this.list) this.list = this.list.filter((element) => !rejected.has(element));
+    }
+    if (!outside) return accepted;
+    for (const other of this.boxCache.allGroups()) this.measureGroup(other, layers);
+    return null;
   }
 
   disconnect(): void {
@@ -348,8 +465,10 @@ function recollect(
   );
   // Only called while no floating layer covers anything.
   const layers: DOMRect[] = [];
+  const farAround = farContentFinder();
   for (const region of regions) {
-    const found = stopsIn(region).filter((element) => isCandidate(element, layers, boxes));
+    boxes.forgetInside(region);
+    const found = stopsIn(region).filter((element) => collectStop(element, layers, boxes, farAround));
     if (found.length === 0) continue;
     fresh(found);
     const at = firstAfter(kept, region);

@@ -23,7 +23,6 @@ import {
   anchorFor,
   closestTo,
   firstBox,
-  nearest,
   railStep,
   sameRow,
   type Anchor,
@@ -323,8 +322,12 @@ export class FocusEngine {
     else if (zone === 'main') {
       if (direction === 'left') {
         const main = rest.filter((candidate) => this.cache.zone(candidate) === 'main');
-        const mainBoxes = this.boxesOf(main);
-        const row = main.filter((_, index) => sameRow(currentBox, mainBoxes[index]!));
+        // Only controls inside a box that shares the row can share it.
+        const mainBoxes = this.cache.boxesWhere(main, this.liveControls(), (bound) => sameRow(currentBox, bound));
+        const row = main.filter((_, index) => {
+          const box = mainBoxes[index];
+          return box ? sameRow(currentBox, box) : false;
+        });
         target = this.pick(currentBox, row, direction) ?? this.enterZone('sb', currentBox, rest, direction);
       } else {
         // The focused control is among them: its own box never lies in a direction from itself.
@@ -339,22 +342,27 @@ export class FocusEngine {
   }
 
   /**
-   * The boxes of candidates now. The focused control and those focused lately are read from the
-   * page: their boxes grow and shrink with the focus.
+   * The focused control and those focused lately: their boxes grow and shrink with the focus, so
+   * they are read from the page.
    */
-  private boxesOf(list: readonly HTMLElement[]): Box[] {
+  private liveControls(): Set<Element> {
     const live = new Set<Element>(this.history);
     if (this.current) live.add(this.current);
-    return this.cache.boxes(list, live);
+    return live;
+  }
+
+  /** The boxes of candidates now; `list` holds no deferred control (CandidateCache.resolved). */
+  private boxesOf(list: readonly HTMLElement[]): Box[] {
+    return this.cache.boxes(list, this.liveControls());
   }
 
   private pick(from: Box, list: readonly HTMLElement[], direction: Direction): HTMLElement | null {
-    const index = nearest(from, this.boxesOf(list), direction, this.anchor);
+    const index = this.cache.nearest(from, list, direction, this.anchor, this.liveControls());
     return index >= 0 ? list[index]! : null;
   }
 
   private enterZone(zone: Zone, from: Box, rest: readonly HTMLElement[], direction: Direction): HTMLElement | null {
-    const inZone = rest.filter((candidate) => this.cache.zone(candidate) === zone);
+    const inZone = this.cache.resolved(rest.filter((candidate) => this.cache.zone(candidate) === zone));
     const last = this.lastByZone.get(zone);
     if (last && inZone.includes(last)) return last;
     if (zone === 'sb') {
@@ -372,14 +380,16 @@ export class FocusEngine {
   ): HTMLElement | null {
     if (direction === 'left' || direction === 'right') {
       const rail = railOf(current);
-      const row = [current, ...rest.filter((candidate) => railOf(candidate) === rail)];
+      const row = [current, ...this.cache.resolved(rest.filter((candidate) => railOf(candidate) === rail))];
       const boxes = [box, ...this.boxesOf(row.slice(1))];
       const index = railStep(box, boxes, direction, this.anchor);
       return index >= 0 ? row[index]! : null;
     }
     const cards = [
       current,
-      ...rest.filter((candidate) => candidate.matches(CARD_SELECTOR) && this.cache.zone(candidate) === 'main'),
+      ...this.cache.resolved(
+        rest.filter((candidate) => candidate.matches(CARD_SELECTOR) && this.cache.zone(candidate) === 'main'),
+      ),
     ];
     const boxes = [box, ...this.boxesOf(cards.slice(1))];
     const index = adjacentRowStart(box, boxes, direction);
@@ -393,7 +403,8 @@ export class FocusEngine {
   }
 
   /** The first control of a scope: the active section or view button, else the top-left one. */
-  initialOf(candidates: readonly HTMLElement[]): HTMLElement | null {
+  initialOf(found: readonly HTMLElement[]): HTMLElement | null {
+    const candidates = this.cache.resolved(found);
     const start = candidates.find((candidate) => candidate.matches(START_SELECTOR));
     if (start) return start;
     const index = firstBox(this.boxesOf(candidates));
@@ -412,7 +423,8 @@ export class FocusEngine {
    * Puts the focus back on the screen when it was lost or a panel opened over it: back to where
    * it was before a closed panel, to the control now where the lost one was, else the first control.
    */
-  private rehome(scope: Element, candidates: readonly HTMLElement[]): void {
+  private rehome(scope: Element, found: readonly HTMLElement[]): void {
+    const candidates = this.cache.resolved(found);
     this.anchor = { x: null, y: null };
     const previousScope = this.currentScope;
     this.currentScope = scope;
@@ -562,7 +574,7 @@ export class FocusEngine {
     this.clock.frame(() => {
       const menu = callHook('__tvFeaturesMenu');
       if (!menu) return;
-      const first = this.cache.candidates(menu)[0];
+      const first = this.cache.resolved(this.cache.candidates(menu))[0];
       if (first) this.focusControl(first);
     });
     return true;

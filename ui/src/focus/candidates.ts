@@ -10,9 +10,8 @@ import {
   TRAP_SELECTOR,
 } from './conventions';
 import type { BoxCache } from './BoxCache';
-import type { Box } from './geometry';
+import { MIN_BOX_PX, type Box } from './geometry';
 
-const MIN_SIZE_PX = 4;
 /** Floating things at or above this stacking order hide what lies under them. */
 const COVER_Z_INDEX = 50;
 
@@ -26,7 +25,7 @@ function displayedBox(element: Element): { box: DOMRect; style: CSSStyleDeclarat
   if (!(element instanceof HTMLElement) || !element.isConnected) return null;
   if ((element as HTMLButtonElement).disabled === true) return null;
   const box = element.getBoundingClientRect();
-  if (box.width < MIN_SIZE_PX || box.height < MIN_SIZE_PX) return null;
+  if (box.width < MIN_BOX_PX || box.height < MIN_BOX_PX) return null;
   if (element.hidden) return null;
   const style = getComputedStyle(element);
   if (style.display === 'none' || style.visibility === 'hidden' || style.visibility === 'collapse') return null;
@@ -156,12 +155,65 @@ export function isCandidate(element: HTMLElement, layers: readonly DOMRect[], bo
 }
 
 /**
+ * A finder, for the controls of one collecting pass, of the outermost element around a control
+ * that lays out its content only near the view (content-visibility: auto) and lies wholly out of
+ * the window, or null. Reading a box inside such an element lays its content out there and then,
+ * which over a long page of rows costs more than a frame; its own box is laid out anyway and
+ * bounds what it draws (it contains its paint), so the controls inside can wait until a search
+ * needs them. The window's edges are enough: deferring a control changes no result, only when it
+ * is measured.
+ */
+export function farContentFinder(): (control: Element) => Element | null {
+  const known = new Map<Element, Element | null>();
+  const width = window.innerWidth;
+  const height = window.innerHeight;
+  const outOfWindow = (box: DOMRect) => box.bottom <= 0 || box.top >= height || box.right <= 0 || box.left >= width;
+  const farAround = (element: Element): Element | null => {
+    let found = known.get(element);
+    if (found !== undefined) return found;
+    // The outer ones first: inside a far one, nothing else needs reading.
+    found = element.parentElement ? farAround(element.parentElement) : null;
+    if (
+      !found &&
+      getComputedStyle(element).getPropertyValue('content-visibility') === 'auto' &&
+      outOfWindow(element.getBoundingClientRect())
+    )
+      found = element;
+    known.set(element, found);
+    return found;
+  };
+  return (control) => (control.parentElement ? farAround(control.parentElement) : null);
+}
+
+/**
+ * Collects one focus stop: a candidate is recorded in `boxes`, measured, or deferred when
+ * `farAround` finds it inside a far element (only what is cheapest to read is checked then; the
+ * rest when its group is measured). Answers whether it is, or may be, a candidate.
+ */
+export function collectStop(
+  element: HTMLElement,
+  layers: readonly DOMRect[],
+  boxes: BoxCache,
+  farAround: (control: Element) => Element | null,
+): boolean {
+  const far = farAround(element);
+  if (!far) return isCandidate(element, layers, boxes);
+  // Never-stops and the like are turned away when the group is measured; out of the window
+  // nothing is covered.
+  if ((element as HTMLButtonElement).disabled === true || element.hidden) return false;
+  boxes.defer(element, far);
+  return true;
+}
+
+/**
  * The displayed focus stops of a scope, in page order, less never-stops and covered ones. Each
- * one's box goes to `boxes` as it is read.
+ * one's box goes to `boxes` as it is read; with `boxes`, controls inside far rows that lay out
+ * their content only near the view are deferred there instead (see farContentFinder).
  */
 export function collectCandidates(scope: Element, boxes?: BoxCache): HTMLElement[] {
   const layers = floatingLayers();
-  return [...scope.querySelectorAll<HTMLElement>(STOP_SELECTOR)].filter((element) =>
-    isCandidate(element, layers, boxes),
-  );
+  const stops = [...scope.querySelectorAll<HTMLElement>(STOP_SELECTOR)];
+  if (!boxes) return stops.filter((element) => isCandidate(element, layers));
+  const farAround = farContentFinder();
+  return stops.filter((element) => collectStop(element, layers, boxes, farAround));
 }

@@ -23,6 +23,8 @@ const EDGE_SLACK_PX = 4;
 const OVERLAP_PX = 2;
 const OVERLAP_WEIGHT = 0.2;
 const APART_WEIGHT = 6;
+/** Controls smaller than this on a side are never candidates. */
+export const MIN_BOX_PX = 4;
 /** Tops within this distance count as one line when choosing the first control. */
 const SAME_LINE_PX = 8;
 /** Cards within this distance of a row edge belong to that row. */
@@ -118,6 +120,19 @@ function scoreFrom(
 
 /** Index of the nearest box in `direction`, or -1; equal scores go to the earlier box. */
 export function nearest(current: Box, boxes: readonly Box[], direction: Direction, anchor: Anchor): number {
+  return nearestScored(current, boxes, direction, anchor).index;
+}
+
+/**
+ * nearest, with the winning score (Infinity without one). Missing boxes (null) are passed over:
+ * their controls are not measured yet.
+ */
+export function nearestScored(
+  current: Box,
+  boxes: ReadonlyArray<Box | null>,
+  direction: Direction,
+  anchor: Anchor,
+): { index: number; score: number } {
   const x = centreX(current);
   const y = centreY(current);
   const anchorX = anchor.x ?? x;
@@ -125,13 +140,55 @@ export function nearest(current: Box, boxes: readonly Box[], direction: Directio
   let best = -1;
   let bestScore = Infinity;
   for (let index = 0; index < boxes.length; index++) {
-    const value = scoreFrom(current, x, y, anchorX, anchorY, boxes[index]!, direction);
+    const box = boxes[index];
+    if (!box) continue;
+    const value = scoreFrom(current, x, y, anchorX, anchorY, box, direction);
     if (value !== null && value < bestScore) {
       best = index;
       bestScore = value;
     }
   }
-  return best;
+  return { index: best, score: bestScore };
+}
+
+/** How far a value lies outside the range [low, high] (0 inside; also 0 for an empty range). */
+function outside(value: number, low: number, high: number): number {
+  return Math.max(0, low - value, value - high);
+}
+
+/**
+ * The lowest score any box of at least MIN_BOX_PX a side lying inside `bound` could have as the
+ * next control in `direction` from `current` (Infinity when none could count): a search can pass
+ * over the controls inside a region whose lowest score is above the best one found.
+ */
+export function lowestScore(current: Box, bound: Box, direction: Direction, anchor: Anchor): number {
+  const half = MIN_BOX_PX / 2;
+  if (bound.right - bound.left < MIN_BOX_PX || bound.bottom - bound.top < MIN_BOX_PX) return Infinity;
+  // The centres a box inside the bound can have.
+  const lowX = bound.left + half;
+  const highX = bound.right - half;
+  const lowY = bound.top + half;
+  const highY = bound.bottom - half;
+  const x = centreX(current);
+  const y = centreY(current);
+  let primary: number;
+  let cross: number;
+  let overlaps: boolean;
+  if (isVertical(direction)) {
+    primary = direction === 'down' ? highY - y : y - lowY;
+    if (!(primary > 0)) return Infinity;
+    primary = Math.max(0, direction === 'down' ? lowY - y : y - highY);
+    cross = outside(anchor.x ?? x, lowX, highX);
+    overlaps = sameColumn(current, bound);
+  } else {
+    primary = direction === 'right' ? highX - x : x - lowX;
+    if (!(primary > 0)) return Infinity;
+    primary = Math.max(0, direction === 'right' ? lowX - x : x - highX);
+    cross = outside(anchor.y ?? y, lowY, highY);
+    overlaps = sameRow(current, bound);
+  }
+  // A box inside shares a row or a column with the current one only if the bound does.
+  return primary + cross * (overlaps ? OVERLAP_WEIGHT : APART_WEIGHT);
 }
 
 /** Index of the top-most, left-most box (tops within 8 px count as one line), or -1. */

@@ -41,7 +41,11 @@ export interface Block {
   ended: boolean;
 }
 
-/** Blocks of a cleaned programme list: 2 px gutter, at least 8 px, clamped to x 0. */
+/**
+ * Blocks of a cleaned programme list: 2 px gutter, at least 8 px, clamped to x 0 and to the end
+ * of the axis (the row clips what lies past it; a block reaching past its row would also keep the
+ * focus engine from bounding the row's programmes by the row's box).
+ */
 export function rowBlocks(list: readonly Programme[], originMs: number, nowMs: number): Block[] {
   const blocks: Block[] = [];
   for (let index = 0; index < list.length; index++) {
@@ -56,7 +60,7 @@ export function rowBlocks(list: readonly Programme[], originMs: number, nowMs: n
     blocks.push({
       programme,
       left: shownLeft,
-      width: Math.max(MIN_BLOCK_PX, Math.round(right - shownLeft)),
+      width: Math.max(MIN_BLOCK_PX, Math.round(Math.min(right, AXIS_PX) - shownLeft)),
       now: programme.start_ts <= nowMs && nowMs < programme.stop_ts,
       ended: programme.stop_ts <= nowMs,
     });

@@ -447,3 +447,115 @@ describe('kept candidate boxes', () => {
     expect(focused()).toBe('card-02');
   });
 });
+
+describe('rows that lay their content out only near the view', () => {
+  /**
+   * A guide below the browse page: a column of 18 channels and 18 rows of programmes of uneven
+   * widths, each row laid out only near the view (content-visibility: auto), 60 px apart, so rows
+   * from the 9th on lie below the 768 px window. One far programme is not displayed, another
+   * disabled, a third never a stop.
+   */
+  function guideLike(): void {
+    const channels = document.createElement('div');
+    const rows = document.createElement('div');
+    document.body.append(channels, rows);
+    for (let index = 0; index < 18; index++) {
+      const top = 300 + index * 60;
+      element('button', `ch-${index}`, [240, top, 200, 56], channels);
+      const row = document.createElement('div');
+      row.style.setProperty('content-visibility', 'auto');
+      place(row, [460, top, 2000, 56]);
+      rows.append(row);
+      let left = 460 - ((index * 37) % 150);
+      for (let column = 0; left < 1400; column++) {
+        const width = 120 + ((index * 53 + column * 71) % 210);
+        element('button', `p-${index}-${column}`, [left, top + 4, width - 4, 48], row);
+        left += width;
+      }
+    }
+    document.getElementById('p-14-1')!.style.display = 'none';
+    (document.getElementById('p-16-0') as HTMLButtonElement).disabled = true;
+    document.getElementById('p-15-1')!.dataset.focusSkip = '';
+  }
+
+  /**
+   * Where one move in each direction goes from the channels and the first programmes of the
+   * guide, the candidates collected anew from each of them.
+   */
+  function walk(): string[] {
+    const moves: string[] = [];
+    for (const start of document.querySelectorAll<HTMLElement>('[id^="ch-"], [id$="-0"], [id$="-2"]')) {
+      window.dispatchEvent(new Event('resize'));
+      for (const direction of ['up', 'down', 'left', 'right'] as const) {
+        if (!engine.focusRequest(start)) continue;
+        engine.runMove(direction);
+        moves.push(`${start.id} ${direction} ${focused()}`);
+      }
+    }
+    return moves;
+  }
+
+  it('go unmeasured while far out of the window, and every move lands where measuring them all would', () => {
+    guideLike();
+    const measured = new Set<Element>();
+    const placed = HTMLElement.prototype.getBoundingClientRect;
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      measured.add(this);
+      return placed.call(this);
+    };
+    const farProgrammes = [...document.querySelectorAll('[id^="p-"]')].filter(
+      (control) => Number(control.id.split('-')[1]) >= 9,
+    );
+    engine.focusRequest('ch-0');
+    for (let index = 0; index < 12; index++) engine.runMove('down');
+    expect(focused()).toBe('ch-12');
+    engine.focusRequest('p-2-0');
+    for (let index = 0; index < 3; index++) engine.runMove('right');
+    expect(focused()).toBe('p-2-3');
+    expect(farProgrammes.filter((control) => measured.has(control))).toEqual([]);
+
+    const deferred = walk();
+    engine.dispose();
+    const height = window.innerHeight;
+    // A window tall enough for the whole guide: every control is measured as it is collected.
+    Object.defineProperty(window, 'innerHeight', { value: 100_000, configurable: true });
+    try {
+      engine = new FocusEngine({ clock, userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' });
+      expect(walk()).toEqual(deferred);
+    } finally {
+      Object.defineProperty(window, 'innerHeight', { value: height, configurable: true });
+    }
+    // The walk went into the far rows, and past the programmes that are not candidates.
+    expect(deferred).toContain('ch-14 right p-14-0');
+    expect(deferred).toContain('p-14-2 left p-14-0');
+    expect(deferred).toContain('ch-16 right p-16-1');
+    expect(deferred).toContain('p-15-2 left p-15-0');
+  });
+
+  it('under a held key are measured between frames by the fresh list, not by a later press', async () => {
+    guideLike();
+    const row = [...document.querySelectorAll('[id^="p-12-"]')];
+    engine.focusRequest('ch-12');
+    await press('ArrowRight');
+    expect(focused()).toBe('p-12-0');
+    // The key is held past the list's lifetime: a fresh list is collected in steps meanwhile.
+    for (let pressed = 0; pressed < 7; pressed++) {
+      clock.time += 100;
+      engine.focusRequest('ch-12');
+      await press('ArrowRight');
+    }
+    clock.advance(0);
+    const measured = new Set<Element>();
+    const placed = HTMLElement.prototype.getBoundingClientRect;
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      measured.add(this);
+      return placed.call(this);
+    };
+    engine.focusRequest('ch-12');
+    measured.clear();
+    await press('ArrowRight');
+    expect(focused()).toBe('p-12-0');
+    // Only the focused programme, read from the page as every control focused lately is.
+    expect(row.filter((control) => measured.has(control)).map((control) => control.id)).toEqual(['p-12-0']);
+  });
+});

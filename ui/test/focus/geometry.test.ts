@@ -4,8 +4,10 @@ import {
   anchorFor,
   firstBox,
   inDirection,
+  lowestScore,
   nearest,
   railStep,
+  score,
   type Anchor,
   type Box,
   type Direction,
@@ -68,6 +70,70 @@ describe('direction and nearest', () => {
   it('finds nothing at an edge', () => {
     expect(nearest(grid[0]!, grid, 'left', free)).toBe(-1);
     expect(nearest(grid[8]!, grid, 'down', free)).toBe(-1);
+  });
+});
+
+describe('lowest score of a region', () => {
+  /** A small deterministic generator, so a failing case can be replayed. */
+  function generator(seed: number): () => number {
+    let state = seed;
+    return () => {
+      state = (state * 1103515245 + 12345) % 2147483648;
+      return state / 2147483648;
+    };
+  }
+
+  it('is never above the score of a box of 4 px or more inside the region, from anywhere, anchored or not', () => {
+    const random = generator(7);
+    const directions: Direction[] = ['left', 'right', 'up', 'down'];
+    let counted = 0;
+    for (let round = 0; round < 4000; round++) {
+      const from = box(random() * 800, random() * 800, 4 + random() * 200, 4 + random() * 200);
+      const bound = box(random() * 800, random() * 800, random() * 400, random() * 400);
+      const anchor: Anchor = random() < 0.5 ? free : { x: random() * 800, y: random() * 800 };
+      if (bound.right - bound.left < 4 || bound.bottom - bound.top < 4) continue;
+      // A box anywhere inside, and the smallest ones at the corners and nearest to the anchors,
+      // where the score comes closest to the lowest one.
+      const place = (x: number, y: number, size = 4) =>
+        box(
+          Math.min(Math.max(x, bound.left), bound.right - size),
+          Math.min(Math.max(y, bound.top), bound.bottom - size),
+          size,
+          size,
+        );
+      const inside = [
+        place(bound.left + random() * (bound.right - bound.left), bound.top + random() * (bound.bottom - bound.top)),
+        place(bound.left, bound.top),
+        place(bound.right, bound.bottom),
+        place(bound.left, bound.bottom),
+        place(bound.right, bound.top),
+        place((anchor.x ?? (from.left + from.right) / 2) - 2, (anchor.y ?? (from.top + from.bottom) / 2) - 2),
+        place((from.left + from.right) / 2 - 2, (from.top + from.bottom) / 2 - 2),
+      ];
+      for (const direction of directions)
+        for (const candidate of inside) {
+          const value = score(from, candidate, direction, anchor);
+          if (value === null) continue;
+          counted++;
+          expect(value).toBeGreaterThanOrEqual(lowestScore(from, bound, direction, anchor));
+        }
+    }
+    // The cases reached boxes that count, not only ones out of the way.
+    expect(counted).toBeGreaterThan(2000);
+  });
+
+  it.each<[string, Box, Direction, number]>([
+    ['a row wholly above for Down: nothing can count', box(-500, -200, 2000, 56), 'down', Infinity],
+    ['a region too small for any control', box(0, 500, 3, 100), 'down', Infinity],
+    ['a row below sharing the column: its distance only', box(-500, 300, 2000, 56), 'down', 300 + 2 - 50],
+    [
+      'a row below beside the column: its distance and six times the sideways one',
+      box(200, 300, 2000, 56),
+      'down',
+      252 + 6 * 152,
+    ],
+  ])('%s', (_name, bound, direction, expected) => {
+    expect(lowestScore(box(0, 0), bound, direction, free)).toBeCloseTo(expected, 6);
   });
 });
 

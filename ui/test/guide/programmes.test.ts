@@ -76,22 +76,24 @@ describe('cleaning and drawing a row', () => {
     expect(progNow(cleaned, at('2026-01-01T12:00'))).toBeNull();
   });
 
-  it('leaves a 2 px gutter, draws a running programme from x 0 and gives 8 px at least', () => {
+  it('leaves a 2 px gutter, draws a running programme from x 0 and one that runs past the axis up to its end, and gives 8 px at least', () => {
     const now = at('2026-01-01T10:40');
     const origin = axisOrigin(now);
-    const [first, second, short] = rowBlocks(
+    const [first, second, short, last] = rowBlocks(
       normEpg([
         programme('2026-01-01T10:00', '2026-01-01T11:00'),
         programme('2026-01-01T10:50', '2026-01-01T12:00'),
         programme('2026-01-01T12:30', '2026-01-01T12:31'),
+        programme('2026-01-01T14:00', '2026-01-01T16:00'),
       ]),
       origin,
       now,
     );
-    // The axis starts at 10:10; 11:00 is 300 px in.
+    // The axis starts at 10:10; 11:00 is 300 px in; it ends at 14:40, 1620 px in.
     expect([first!.left, first!.width, first!.now]).toEqual([0, 298, true]);
     expect([second!.left, second!.width]).toEqual([300, 358]);
     expect(short!.width).toBe(8);
+    expect([last!.left, last!.width]).toEqual([1_380, 240]);
     expect(rowBlocks([programme('2026-01-01T20:00', '2026-01-01T21:00')], origin, now)).toEqual([]);
     expect(labelTimes(origin)).toHaveLength(10);
     expect(nowScrollLeft(origin, now)).toBe(180 - 24);
