@@ -130,11 +130,6 @@ export class BoxCache {
     this.deferred.set(element, root);
   }
 
-  /** Whether a control was deferred and is still unmeasured. */
-  isDeferred(element: Element): boolean {
-    return this.deferred.has(element as HTMLElement);
-  }
-
   /** Records controls of a measured group that turned out not to be candidates. */
   reject(list: Iterable<Element>): void {
     for (const element of list) this.rejected.add(element);

@@ -74,7 +74,6 @@ interface Refresh {
   scope: Element;
   /** The focus stops and floating layers of the scope, found in the first step. */
   stops: HTMLElement[] | null;
-  farAround: (control: Element) => Element | null;
   next: number;
   found: HTMLElement[];
   boxes: BoxCache;
@@ -260,10 +259,9 @@ export class CandidateCache {
       stops: null,
       next: 0,
       found: [],
-      boxes: new BoxCache(),
       // Between frames every control is measured, far rows too, a step at a time: a search that
       // needs a far row (a key held to the end of a guide row needs them all) finds it measured.
-      farAround: () => null,
+      boxes: new BoxCache(),
       layers: [],
       startedMs: nowMs,
       done: false,
@@ -292,7 +290,7 @@ export class CandidateCache {
     const stops = refresh.stops;
     while (refresh.next < stops.length) {
       const element = stops[refresh.next++]!;
-      if (collectStop(element, refresh.layers, refresh.boxes, refresh.farAround)) refresh.found.push(element);
+      if (isCandidate(element, refresh.layers, refresh.boxes)) refresh.found.push(element);
       if (this.now() - startedMs >= REFRESH_STEP_MS) break;
     }
     if (refresh.next < stops.length) this.later(() => this.refreshStep(refresh));
