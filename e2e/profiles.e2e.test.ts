@@ -22,10 +22,20 @@ const tileNames = (page: Page) =>
 const stored = (page: Page, key: string) => page.evaluate((name) => localStorage.getItem(name), key);
 
 /** The browse screen again, once it holds `profileId` (the switch passes through two page loads). */
+/** Marks the page's current document, so that browseOf waits for the one that replaces it. */
+async function markDocument(page: Page): Promise<void> {
+  await page.evaluate(() => Object.assign(window, { tavioReplacedDocument: true }));
+}
+
+/**
+ * The browse page once it has opened `profileId`. A switch from the browse screen opens the same
+ * address again: the marked document (markDocument) still answers until it is replaced.
+ */
 async function browseOf(app: RunningApp, profileId: string): Promise<Page> {
   return vi.waitFor(
     async () => {
       const page = await app.page('browse', 30_000);
+      expect(await page.evaluate(() => 'tavioReplacedDocument' in window)).toBe(false);
       await page.waitForSelector('.switch-profile-button', { timeout: 2000 });
       expect(await stored(page, 'tavio_active_subuser')).toBe(profileId);
       return page;
@@ -144,6 +154,7 @@ describe('profiles', () => {
     await page.waitForFunction(() => document.querySelector('.pin-message')?.textContent === 'Incorrect PIN.');
     expect(await page.$eval('#pin-entry', (field) => (field as HTMLInputElement).value)).toBe('');
     expect(await stored(page, 'tavio_active_subuser')).toBe(ids.Ann);
+    await markDocument(page);
     await page.type('#pin-entry', '1357');
     page = await browseOf(app, ids.Ben!);
     // Ann's data left the device with her, and reached the cloud on the way out.
@@ -154,6 +165,7 @@ describe('profiles', () => {
     // The kids profile mirrors its gate for the kids filter.
     await page.click('.switch-profile-button');
     await page.waitForSelector('.profiles-screen .profile-tile');
+    await markDocument(page);
     await page.click(`.profile-tile[data-profile-id="${ids.Kid}"]`);
     page = await browseOf(app, ids.Kid!);
     expect([await stored(page, 'iptv_is_kids'), await stored(page, 'iptv_kids_langs')]).toEqual(['1', '["en"]']);
