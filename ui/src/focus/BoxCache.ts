@@ -70,8 +70,16 @@ export class BoxCache {
   private readonly bounds = new Map<Element, Measured | null>();
   /** Deferred controls found not to be candidates when their group was measured. */
   private readonly rejected = new Set<Element>();
+  /**
+   * `opened`: the elements whose group of deferred controls a search had to measure, here or in
+   * the caches of the lists collected before this one under the same held key. A list being
+   * collected afresh shares the set of the list it replaces, so a row that a search measures
+   * while the collecting goes on is measured by its later steps too. Kept until cleared.
+   */
+  constructor(readonly opened: Set<Element> = new Set()) {}
 
   clear(): void {
+    this.opened.clear();
     this.groups.clear();
     this.deferred.clear();
     this.bounds.clear();
@@ -169,6 +177,7 @@ export class BoxCache {
   /** Takes a group's controls out of the deferred ones, to be measured by the caller. */
   takeGroup(root: Element): HTMLElement[] {
     const members = [...(this.groups.get(root) ?? [])];
+    this.opened.add(root);
     this.groups.delete(root);
     this.bounds.delete(root);
     for (const member of members) this.deferred.delete(member);

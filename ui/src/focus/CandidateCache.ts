@@ -74,6 +74,7 @@ interface Refresh {
   scope: Element;
   /** The focus stops and floating layers of the scope, found in the first step. */
   stops: HTMLElement[] | null;
+  farAround: (control: Element) => Element | null;
   next: number;
   found: HTMLElement[];
   boxes: BoxCache;
@@ -254,14 +255,18 @@ export class CandidateCache {
   /** Starts collecting the list afresh in steps, unless that is under way for this scope. */
   private startRefresh(scope: Element, nowMs: number): void {
     if (this.refresh && this.refresh.scope === scope) return;
+    // Far rows stay deferred, as in the first collecting: measuring every one of them between
+    // frames laid out all of a long guide's rows every half second, more work than the presses.
+    // Rows a search of the kept list had to measure (before or while this goes on) are measured
+    // in the steps, not by a press.
+    const boxes = new BoxCache(this.boxCache.opened);
     const refresh: Refresh = {
       scope,
       stops: null,
+      farAround: farContentFinder(boxes.opened),
       next: 0,
       found: [],
-      // Between frames every control is measured, far rows too, a step at a time: a search that
-      // needs a far row (a key held to the end of a guide row needs them all) finds it measured.
-      boxes: new BoxCache(),
+      boxes,
       layers: [],
       startedMs: nowMs,
       done: false,
@@ -290,7 +295,7 @@ export class CandidateCache {
     const stops = refresh.stops;
     while (refresh.next < stops.length) {
       const element = stops[refresh.next++]!;
-      if (isCandidate(element, refresh.layers, refresh.boxes)) refresh.found.push(element);
+      if (collectStop(element, refresh.layers, refresh.boxes, refresh.farAround)) refresh.found.push(element);
       if (this.now() - startedMs >= REFRESH_STEP_MS) break;
     }
     if (refresh.next < stops.length) this.later(() => this.refreshStep(refresh));
@@ -463,7 +468,7 @@ function recollect(
   );
   // Only called while no floating layer covers anything.
   const layers: DOMRect[] = [];
-  const farAround = farContentFinder();
+  const farAround = farContentFinder(boxes.opened);
   for (const region of regions) {
     boxes.forgetInside(region);
     const found = stopsIn(region).filter((element) => collectStop(element, layers, boxes, farAround));

@@ -161,9 +161,9 @@ export function isCandidate(element: HTMLElement, layers: readonly DOMRect[], bo
  * which over a long page of rows costs more than a frame; its own box is laid out anyway and
  * bounds what it draws (it contains its paint), so the controls inside can wait until a search
  * needs them. The window's edges are enough: deferring a control changes no result, only when it
- * is measured.
+ * is measured. Elements in `measured` are not deferred.
  */
-export function farContentFinder(): (control: Element) => Element | null {
+export function farContentFinder(measured: ReadonlySet<Element> = new Set()): (control: Element) => Element | null {
   const known = new Map<Element, Element | null>();
   const width = window.innerWidth;
   const height = window.innerHeight;
@@ -175,6 +175,7 @@ export function farContentFinder(): (control: Element) => Element | null {
     found = element.parentElement ? farAround(element.parentElement) : null;
     if (
       !found &&
+      !measured.has(element) &&
       getComputedStyle(element).getPropertyValue('content-visibility') === 'auto' &&
       outOfWindow(element.getBoundingClientRect())
     )

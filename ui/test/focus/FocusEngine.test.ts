@@ -558,4 +558,49 @@ describe('rows that lay their content out only near the view', () => {
     // Only the focused programme, read from the page as every control focused lately is.
     expect(row.filter((control) => measured.has(control)).map((control) => control.id)).toEqual(['p-12-0']);
   });
+
+  it('under a held key are measured by the fresh list only where a search needed them, even while it is collected', async () => {
+    guideLike();
+    // Rows wide enough to hold every programme, so measuring one row leaves the others deferred.
+    for (let index = 0; index < 18; index++)
+      place(document.getElementById(`p-${index}-0`)!.parentElement!, [0, 300 + index * 60, 2600, 56]);
+    const programmesOf = (rows: number[]) =>
+      [...document.querySelectorAll('[id^="p-"]')].filter((control) => rows.includes(Number(control.id.split('-')[1])));
+    const measured = new Set<Element>();
+    const placed = HTMLElement.prototype.getBoundingClientRect;
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      measured.add(this);
+      return placed.call(this);
+    };
+    try {
+      for (let pressed = 0; pressed < 6; pressed++) {
+        if (pressed > 0) clock.time += 100;
+        engine.focusRequest('ch-12');
+        await press('ArrowRight');
+      }
+      // Past the list's lifetime: a fresh list starts collecting, and before its steps run a
+      // search of the kept list needs another far row.
+      clock.time += 100;
+      engine.focusRequest('ch-14');
+      await press('ArrowRight');
+      expect(focused()).toBe('p-14-0');
+      measured.clear();
+      clock.advance(0);
+      expect(programmesOf([9, 10, 11, 13, 15, 16, 17]).filter((control) => measured.has(control))).toEqual([]);
+      clock.time += 100;
+      engine.focusRequest('ch-14');
+      measured.clear();
+      await press('ArrowRight');
+      expect(focused()).toBe('p-14-0');
+      // The fresh list serves with both rows measured: only the programmes focused lately are
+      // read, as every such control is.
+      expect(
+        programmesOf([12, 14])
+          .filter((control) => measured.has(control))
+          .map((control) => control.id),
+      ).toEqual(['p-12-0', 'p-14-0']);
+    } finally {
+      HTMLElement.prototype.getBoundingClientRect = placed;
+    }
+  });
 });
