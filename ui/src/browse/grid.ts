@@ -15,6 +15,7 @@ export class Grid {
   private items: readonly CatalogueItem[] = [];
   private pages = 0;
   private armed = false;
+  private checkPending = false;
   private factory: CardFactory = () => document.createElement('div');
   held = false;
 
@@ -24,7 +25,7 @@ export class Grid {
     private readonly countLine: HTMLElement,
     private readonly emptyText = 'No items found.',
   ) {
-    scroller.addEventListener('scroll', () => this.check(), { passive: true });
+    scroller.addEventListener('scroll', () => this.checkSoon(), { passive: true });
     window.addEventListener('resize', () => this.check());
   }
 
@@ -86,6 +87,19 @@ export class Grid {
     this.pages++;
     this.armed = end < this.items.length;
     if (this.armed) queueMicrotask(() => this.check());
+  }
+
+  /**
+   * check, in a task of its own: scroll events are dispatched while the page draws a frame, and a
+   * page of cards built there would lengthen the frame in which a held arrow key moves the focus.
+   */
+  private checkSoon(): void {
+    if (this.checkPending) return;
+    this.checkPending = true;
+    setTimeout(() => {
+      this.checkPending = false;
+      this.check();
+    }, 0);
   }
 
   /** Loads pages while armed, not held, visible and the end of the list is near. */

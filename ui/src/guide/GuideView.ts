@@ -48,6 +48,7 @@ export class GuideView {
   private originMs = 0;
   private pageDrawn: DrawnRow[] = [];
   private syncing = false;
+  private checkPending = false;
 
   constructor(
     private readonly xmltv: XmltvGuide,
@@ -258,7 +259,20 @@ export class GuideView {
       this.channelColumn.scrollTop = this.area.scrollTop;
       requestAnimationFrame(() => (this.syncing = false));
     }
-    this.check();
+    this.checkSoon();
+  }
+
+  /**
+   * check, in a task of its own: scroll events are dispatched while the page draws a frame, and a
+   * page of rows built there would lengthen the frame in which a held arrow key moves the focus.
+   */
+  private checkSoon(): void {
+    if (this.checkPending) return;
+    this.checkPending = true;
+    setTimeout(() => {
+      this.checkPending = false;
+      this.check();
+    }, 0);
   }
 
   private onColumnScroll(): void {
