@@ -210,6 +210,7 @@ export class FocusEngine {
       this.turnOn();
       this.consume(event);
       this.schedule(direction);
+      this.prepare();
       return;
     }
     if (event.key === 'Enter') {
@@ -288,6 +289,16 @@ export class FocusEngine {
       this.pendingDirection = null;
       if (pending) this.runMove(pending);
     });
+  }
+
+  /**
+   * Has the candidate list collected as the key goes down, when it is not kept: the move runs in
+   * the next frame, and collecting hundreds of controls there made that frame a long task (a held
+   * key's first press, or the first after the page changed). The frame's move takes the list as
+   * it then is: changes made in between still patch or renew it.
+   */
+  private prepare(): void {
+    if (this.reorderId === null) this.cache.candidates(this.findScope());
   }
 
   runMove(direction: Direction): void {

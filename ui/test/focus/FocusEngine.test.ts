@@ -395,6 +395,15 @@ describe('kept candidate boxes', () => {
     expect(focused()).toBe('new-2');
   });
 
+  it('are collected as the key goes down, and a change made before the frame of the move still counts', () => {
+    engine.focusRequest('card-00');
+    key('keydown', 'ArrowDown');
+    // The card below is hidden between the key and the frame that moves.
+    document.getElementById('card-10')!.hidden = true;
+    clock.nextFrame();
+    expect(focused()).toBe('card-11');
+  });
+
   it('controls added inside a row that contains its layout are found; a row that changed its box renews the rest', async () => {
     const rows = document.createElement('div');
     document.body.append(rows);
