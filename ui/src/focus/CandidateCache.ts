@@ -107,6 +107,8 @@ export class CandidateCache {
   private lastAskedMs = -Infinity;
   private pending: Pending | null = null;
   private refresh: Refresh | null = null;
+  /** The cache whose far groups are being measured between frames (see measureFarSoon). */
+  private farPass: BoxCache | null = null;
   private readonly matches = new Map<string, Element[]>();
   private zoneLists: { list: readonly HTMLElement[] | null; byZone: Map<Zone, HTMLElement[]> } = {
     list: null,
@@ -183,6 +185,7 @@ export class CandidateCache {
     this.list = null;
     this.pending = null;
     this.refresh = null;
+    this.farPass = null;
     this.boxCache.clear();
   }
 
@@ -300,6 +303,37 @@ export class CandidateCache {
     }
     if (refresh.next < stops.length) this.later(() => this.refreshStep(refresh));
     else refresh.done = true;
+  }
+
+  /**
+   * Measures the far groups of the kept list between frames, a step at a time. Under a held Left
+   * or Right key a search at the end of a row finds nothing in view and needs every row: measured
+   * by that press, all of them took longer than a frame. Up and Down need only the next rows,
+   * which their searches measure. Measuring a group changes no search's result.
+   */
+  measureFarSoon(): void {
+    if (!this.list || this.farPass === this.boxCache || this.boxCache.allGroups().length === 0) return;
+    const pass = this.boxCache;
+    this.farPass = pass;
+    this.later(() => this.farStep(pass));
+  }
+
+  private farStep(pass: BoxCache): void {
+    const records = this.observer.takeRecords();
+    if (records.length > 0) this.changed(records);
+    // A list renewed or awaiting a patch is left to the next search.
+    if (this.farPass !== pass || this.boxCache !== pass || !this.list || this.pending) {
+      if (this.farPass === pass) this.farPass = null;
+      return;
+    }
+    const startedMs = this.now();
+    const layers = floatingLayers();
+    for (const root of pass.allGroups()) {
+      if (pass.isGroup(root)) this.measureGroup(root, layers);
+      if (this.now() - startedMs >= REFRESH_STEP_MS) break;
+    }
+    if (pass.allGroups().length > 0) this.later(() => this.farStep(pass));
+    else this.farPass = null;
   }
 
   /** A list collected afresh replaces the kept one (dated from when its collecting began). */

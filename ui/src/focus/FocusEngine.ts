@@ -318,6 +318,7 @@ export class FocusEngine {
     const scope = this.findScope();
     const candidates = this.cache.candidates(scope);
     if (candidates.length === 0) return;
+    if (direction === 'left' || direction === 'right') this.cache.measureFarSoon();
     const current = this.current;
     if (!current || !scope.contains(current) || !this.usable(current)) {
       this.rehome(scope, candidates);

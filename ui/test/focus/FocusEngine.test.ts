@@ -488,6 +488,30 @@ describe('rows that lay their content out only near the view', () => {
   }
 
   /**
+   * guideLike with rows wide enough to hold every programme (measuring one row leaves the others
+   * deferred), and a record of every control whose box is read.
+   */
+  function spiedGuide(): { programmesOf(rows: number[]): Element[]; measured: Set<Element>; restore(): void } {
+    guideLike();
+    for (let index = 0; index < 18; index++)
+      place(document.getElementById(`p-${index}-0`)!.parentElement!, [0, 300 + index * 60, 2600, 56]);
+    const measured = new Set<Element>();
+    const placed = HTMLElement.prototype.getBoundingClientRect;
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      measured.add(this);
+      return placed.call(this);
+    };
+    return {
+      programmesOf: (rows) =>
+        [...document.querySelectorAll('[id^="p-"]')].filter((control) =>
+          rows.includes(Number(control.id.split('-')[1])),
+        ),
+      measured,
+      restore: () => (HTMLElement.prototype.getBoundingClientRect = placed),
+    };
+  }
+
+  /**
    * Where one move in each direction goes from the channels and the first programmes of the
    * guide, the candidates collected anew from each of them.
    */
@@ -569,47 +593,60 @@ describe('rows that lay their content out only near the view', () => {
   });
 
   it('under a held key are measured by the fresh list only where a search needed them, even while it is collected', async () => {
-    guideLike();
-    // Rows wide enough to hold every programme, so measuring one row leaves the others deferred.
-    for (let index = 0; index < 18; index++)
-      place(document.getElementById(`p-${index}-0`)!.parentElement!, [0, 300 + index * 60, 2600, 56]);
-    const programmesOf = (rows: number[]) =>
-      [...document.querySelectorAll('[id^="p-"]')].filter((control) => rows.includes(Number(control.id.split('-')[1])));
-    const measured = new Set<Element>();
-    const placed = HTMLElement.prototype.getBoundingClientRect;
-    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
-      measured.add(this);
-      return placed.call(this);
-    };
+    const { programmesOf, measured, restore } = spiedGuide();
     try {
+      let passed = '';
       for (let pressed = 0; pressed < 6; pressed++) {
         if (pressed > 0) clock.time += 100;
-        engine.focusRequest('ch-12');
-        await press('ArrowRight');
+        engine.focusRequest('p-7-0');
+        await press('ArrowDown');
+        passed = focused()!;
       }
+      expect(passed).toMatch(/^p-8-/);
       // Past the list's lifetime: a fresh list starts collecting, and before its steps run a
       // search of the kept list needs another far row.
       clock.time += 100;
-      engine.focusRequest('ch-14');
-      await press('ArrowRight');
-      expect(focused()).toBe('p-14-0');
+      engine.focusRequest('p-9-0');
+      await press('ArrowDown');
+      const target = focused()!;
+      expect(target).toMatch(/^p-10-/);
       measured.clear();
       clock.advance(0);
-      expect(programmesOf([9, 10, 11, 13, 15, 16, 17]).filter((control) => measured.has(control))).toEqual([]);
+      expect(programmesOf([12, 13, 14, 15, 16, 17]).filter((control) => measured.has(control))).toEqual([]);
       clock.time += 100;
-      engine.focusRequest('ch-14');
+      engine.focusRequest('p-9-0');
       measured.clear();
-      await press('ArrowRight');
-      expect(focused()).toBe('p-14-0');
+      await press('ArrowDown');
+      expect(focused()).toBe(target);
       // The fresh list serves with both rows measured: only the programmes focused lately are
       // read, as every such control is.
       expect(
-        programmesOf([12, 14])
+        programmesOf([8, 10])
           .filter((control) => measured.has(control))
           .map((control) => control.id),
-      ).toEqual(['p-12-0', 'p-14-0']);
+      ).toEqual([passed, target]);
     } finally {
-      HTMLElement.prototype.getBoundingClientRect = placed;
+      restore();
+    }
+  });
+
+  it('under a held Left or Right key are measured between frames, as a search at the end of a row needs them all', async () => {
+    const { programmesOf, measured, restore } = spiedGuide();
+    try {
+      // Those that can never be candidates are turned away unread.
+      const far = programmesOf([8, 9, 10, 11, 12, 13, 14, 15, 16, 17]).filter(
+        (control) => !control.matches('[data-focus-skip], :disabled'),
+      );
+      engine.focusRequest('p-2-0');
+      await press('ArrowDown');
+      measured.clear();
+      clock.advance(0);
+      expect(far.filter((control) => measured.has(control))).toEqual([]);
+      await press('ArrowRight');
+      clock.advance(0);
+      expect(far.filter((control) => !measured.has(control))).toEqual([]);
+    } finally {
+      restore();
     }
   });
 });
