@@ -1,6 +1,7 @@
 // The grid of cards: pages of 50 built into a detached fragment and appended in one step, the
 // count line, and infinite loading (the next page when the end of the list is under 800 px away).
 import type { CatalogueItem } from '../provider/types';
+import { taskSoon } from './taskSoon';
 
 export const PAGE_SIZE = 50;
 export const LOAD_DISTANCE_PX = 800;
@@ -15,7 +16,6 @@ export class Grid {
   private items: readonly CatalogueItem[] = [];
   private pages = 0;
   private armed = false;
-  private checkPending = false;
   private factory: CardFactory = () => document.createElement('div');
   held = false;
 
@@ -25,7 +25,12 @@ export class Grid {
     private readonly countLine: HTMLElement,
     private readonly emptyText = 'No items found.',
   ) {
-    scroller.addEventListener('scroll', () => this.checkSoon(), { passive: true });
+    // A page of cards asked for by scrolling is built in a task of its own (see taskSoon).
+    scroller.addEventListener(
+      'scroll',
+      taskSoon(() => this.check()),
+      { passive: true },
+    );
     window.addEventListener('resize', () => this.check());
   }
 
@@ -87,19 +92,6 @@ export class Grid {
     this.pages++;
     this.armed = end < this.items.length;
     if (this.armed) queueMicrotask(() => this.check());
-  }
-
-  /**
-   * check, in a task of its own: scroll events are dispatched while the page draws a frame, and a
-   * page of cards built there would lengthen the frame in which a held arrow key moves the focus.
-   */
-  private checkSoon(): void {
-    if (this.checkPending) return;
-    this.checkPending = true;
-    setTimeout(() => {
-      this.checkPending = false;
-      this.check();
-    }, 0);
   }
 
   /** Loads pages while armed, not held, visible and the end of the list is near. */

@@ -5,6 +5,7 @@
 import { el, safeImageAddress } from '../browse/dom';
 import { LOAD_DISTANCE_PX } from '../browse/grid';
 import { closePopup } from '../browse/popup';
+import { taskSoon } from '../browse/taskSoon';
 import { displayName } from '../browse/cards';
 import { togFav } from '../library/favourites';
 import type { CatalogueItem } from '../provider/types';
@@ -48,7 +49,8 @@ export class GuideView {
   private originMs = 0;
   private pageDrawn: DrawnRow[] = [];
   private syncing = false;
-  private checkPending = false;
+  // Rows asked for by scrolling are built in a task of their own (see taskSoon).
+  private readonly checkSoon = taskSoon(() => this.check());
 
   constructor(
     private readonly xmltv: XmltvGuide,
@@ -260,19 +262,6 @@ export class GuideView {
       requestAnimationFrame(() => (this.syncing = false));
     }
     this.checkSoon();
-  }
-
-  /**
-   * check, in a task of its own: scroll events are dispatched while the page draws a frame, and a
-   * page of rows built there would lengthen the frame in which a held arrow key moves the focus.
-   */
-  private checkSoon(): void {
-    if (this.checkPending) return;
-    this.checkPending = true;
-    setTimeout(() => {
-      this.checkPending = false;
-      this.check();
-    }, 0);
   }
 
   private onColumnScroll(): void {
