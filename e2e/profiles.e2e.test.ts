@@ -21,7 +21,6 @@ const tileNames = (page: Page) =>
 
 const stored = (page: Page, key: string) => page.evaluate((name) => localStorage.getItem(name), key);
 
-/** The browse screen again, once it holds `profileId` (the switch passes through two page loads). */
 /** Marks the page's current document, so that browseOf waits for the one that replaces it. */
 async function markDocument(page: Page): Promise<void> {
   await page.evaluate(() => Object.assign(window, { tavioReplacedDocument: true }));

@@ -163,6 +163,11 @@ export class BoxCache {
     return this.groups.has(root);
   }
 
+  /** Whether any control is still deferred. */
+  hasGroups(): boolean {
+    return this.groups.size > 0;
+  }
+
   /** Every group with deferred controls. */
   allGroups(): Element[] {
     return [...this.groups.keys()];

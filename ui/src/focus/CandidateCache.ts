@@ -166,14 +166,19 @@ export class CandidateCache {
    * ids of elements added later, and only the attributes in MATCHED_ATTRIBUTES.
    */
   matching(selector: string): readonly Element[] {
-    const pending = this.observer.takeRecords();
-    if (pending.length > 0) this.changed(pending);
+    this.takeChanges();
     let found = this.matches.get(selector);
     if (!found) {
       found = [...document.querySelectorAll(selector)];
       this.matches.set(selector, found);
     }
     return found;
+  }
+
+  /** Applies the changes made since the observer last reported (in this same task). */
+  private takeChanges(): void {
+    const records = this.observer.takeRecords();
+    if (records.length > 0) this.changed(records);
   }
 
   /** Whether an element is a focus stop by kind (displayed or not). */
@@ -191,8 +196,7 @@ export class CandidateCache {
 
   candidates(scope: Element): HTMLElement[] {
     // Changes made since the observer last reported (in this same task) count too.
-    const records = this.observer.takeRecords();
-    if (records.length > 0) this.changed(records);
+    this.takeChanges();
     const nowMs = this.now();
     const held = nowMs - this.lastAskedMs <= CACHE_LIFETIME_MS;
     this.lastAskedMs = nowMs;
@@ -266,7 +270,7 @@ export class CandidateCache {
     const refresh: Refresh = {
       scope,
       stops: null,
-      farAround: farContentFinder(boxes.opened),
+      farAround: farContentFinder(boxes),
       next: 0,
       found: [],
       boxes,
@@ -282,8 +286,7 @@ export class CandidateCache {
   private refreshStep(refresh: Refresh): void {
     if (this.refresh !== refresh) return;
     // Changes this task made count before anything is measured.
-    const records = this.observer.takeRecords();
-    if (records.length > 0) this.changed(records);
+    this.takeChanges();
     if (this.refresh !== refresh) return;
     if (!refresh.scope.isConnected) {
       this.refresh = null;
@@ -312,15 +315,14 @@ export class CandidateCache {
    * which their searches measure. Measuring a group changes no search's result.
    */
   measureFarSoon(): void {
-    if (!this.list || this.farPass === this.boxCache || this.boxCache.allGroups().length === 0) return;
+    if (!this.list || this.farPass === this.boxCache || !this.boxCache.hasGroups()) return;
     const pass = this.boxCache;
     this.farPass = pass;
     this.later(() => this.farStep(pass));
   }
 
   private farStep(pass: BoxCache): void {
-    const records = this.observer.takeRecords();
-    if (records.length > 0) this.changed(records);
+    this.takeChanges();
     // A list renewed or awaiting a patch is left to the next search.
     if (this.farPass !== pass || this.boxCache !== pass || !this.list || this.pending) {
       if (this.farPass === pass) this.farPass = null;
@@ -332,7 +334,7 @@ export class CandidateCache {
       if (pass.isGroup(root)) this.measureGroup(root, layers);
       if (this.now() - startedMs >= REFRESH_STEP_MS) break;
     }
-    if (pass.allGroups().length > 0) this.later(() => this.farStep(pass));
+    if (pass.hasGroups()) this.later(() => this.farStep(pass));
     else this.farPass = null;
   }
 
@@ -502,7 +504,7 @@ function recollect(
   );
   // Only called while no floating layer covers anything.
   const layers: DOMRect[] = [];
-  const farAround = farContentFinder(boxes.opened);
+  const farAround = farContentFinder(boxes);
   for (const region of regions) {
     boxes.forgetInside(region);
     const found = stopsIn(region).filter((element) => collectStop(element, layers, boxes, farAround));

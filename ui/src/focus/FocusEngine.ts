@@ -23,6 +23,7 @@ import {
   anchorFor,
   closestTo,
   firstBox,
+  isVertical,
   railStep,
   sameRow,
   type Anchor,
@@ -318,7 +319,7 @@ export class FocusEngine {
     const scope = this.findScope();
     const candidates = this.cache.candidates(scope);
     if (candidates.length === 0) return;
-    if (direction === 'left' || direction === 'right') this.cache.measureFarSoon();
+    if (!isVertical(direction)) this.cache.measureFarSoon();
     const current = this.current;
     if (!current || !scope.contains(current) || !this.usable(current)) {
       this.rehome(scope, candidates);

@@ -161,9 +161,10 @@ export function isCandidate(element: HTMLElement, layers: readonly DOMRect[], bo
  * which over a long page of rows costs more than a frame; its own box is laid out anyway and
  * bounds what it draws (it contains its paint), so the controls inside can wait until a search
  * needs them. The window's edges are enough: deferring a control changes no result, only when it
- * is measured. Elements in `measured` are not deferred.
+ * is measured. Rows whose group a search already had to measure (`boxes.opened`) are not deferred.
  */
-export function farContentFinder(measured: ReadonlySet<Element> = new Set()): (control: Element) => Element | null {
+export function farContentFinder(boxes: BoxCache): (control: Element) => Element | null {
+  const measured = boxes.opened;
   const known = new Map<Element, Element | null>();
   const width = window.innerWidth;
   const height = window.innerHeight;
@@ -215,6 +216,6 @@ export function collectCandidates(scope: Element, boxes?: BoxCache): HTMLElement
   const layers = floatingLayers();
   const stops = [...scope.querySelectorAll<HTMLElement>(STOP_SELECTOR)];
   if (!boxes) return stops.filter((element) => isCandidate(element, layers));
-  const farAround = farContentFinder();
+  const farAround = farContentFinder(boxes);
   return stops.filter((element) => collectStop(element, layers, boxes, farAround));
 }
