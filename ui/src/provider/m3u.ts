@@ -5,16 +5,17 @@
 // so the same file yields the same ids on every load and favourites and resume records of M3U
 // items survive restarts.
 //
-// Playlists run to a million lines, so the reader scans with indexOf and slices instead of regular
-// expressions and per-line arrays; the strings it keeps are slices of the playlist text.
+// Playlists run to a million lines and tens of megabytes, so the reader never makes the playlist
+// text: it scans the UTF-8 bytes (see PlaylistBytes.ts) and makes a string only for each value an
+// item keeps, with no regular expressions or per-line arrays on the way.
 //
 // Beyond names and groups, an entry may carry what its stream needs to play: request headers
 // (attributes, `#EXTVLCOPT` lines, an `address|Header=value` suffix) and a catch-up archive
 // (see m3uCatchup.ts). These rarer parts are read off the fast path, only for entries that have them.
 import { readCatchup, type CatchupType, type M3UCatchup } from './m3uCatchup';
 import { soundHeaderValue, StreamOptionsBuilder, type StreamOptions } from './streamOptions';
-import { isWhitespace } from '../text/whitespace';
-import { ForwardSearch, PositionIds, TextInterner } from './m3uText';
+import { PlaylistBytes } from './PlaylistBytes';
+import { PositionIds, TextInterner } from './m3uText';
 import type { CatalogueItem, CategoryRecord } from './types';
 
 /** An item built from a playlist entry. */
@@ -71,6 +72,13 @@ const MAX_HEADER_LINE_READ = 65_536;
 const HASH = 35; // '#'
 const EQUALS = 61; // '='
 const COLON = 58; // ':'
+const QUOTE = 34; // '"'
+const COMMA = 44; // ','
+const PIPE = 124; // '|'
+const NEWLINE = 10;
+/** UTF-8 bytes that decode to at least MAX_HEADER_LINE_READ characters (three bytes at most per
+ * character, and a cut sequence at the end) of a line that long. */
+const MAX_HEADER_LINE_BYTES = 3 * MAX_HEADER_LINE_READ + 4;
 // Attributes read from an `#EXTINF` head, one bit each. The first four are on nearly every entry;
 // the others are rare and kept in a side array until the entry's address is known.
 const TVG_ID = 1;
@@ -86,13 +94,25 @@ const CATCHUP_DAYS = 512;
 const TIMESHIFT = 1024;
 const RARE_ATTRIBUTES = [USER_AGENT, REFERRER, CATCHUP, CATCHUP_TYPE, CATCHUP_SOURCE, CATCHUP_DAYS, TIMESHIFT];
 
-/** Parses playlist text. Never throws: any text gives a (possibly empty) catalogue. */
+/** Parses playlist text. Never throws: any text gives a (possibly empty) catalogue. Page thread. */
 export function parseM3U(text: string): M3UCatalogue {
+  // Lone surrogates become U+FFFD: a text that held them was not read from a playlist file.
+  return parseM3UBytes(new TextEncoder().encode(text));
+}
+
+/**
+ * Parses a playlist's UTF-8 bytes, giving what parseM3U gives for the text they decode to (a
+ * leading byte order mark dropped, invalid sequences as U+FFFD). The catalogue's strings are its
+ * own: nothing of `bytes` stays referenced, and the caller may release them at once. Never throws.
+ * Page thread.
+ */
+export function parseM3UBytes(bytes: Uint8Array): M3UCatalogue {
+  const source = new PlaylistBytes(bytes);
   const cats: M3UCategory[] = [];
   const items: Record<string, M3UItem[]> = {};
   const all: M3UItem[] = [];
   const groups = new Map<string, { name: string; members: M3UItem[] }>();
-  const scanner = new LineScanner(text);
+  const scanner = new LineScanner(source);
   const guideUrls: string[] = [];
   let current: M3UItem | null = null;
   // The rare attributes of the current entry's `#EXTINF` line (null when it had none).
@@ -105,7 +125,7 @@ export function parseM3U(text: string): M3UCatalogue {
     const { lineStart, lineEnd } = scanner;
     if (lineStart === lineEnd) continue;
 
-    if (text.charCodeAt(lineStart) === HASH) {
+    if (bytes[lineStart] === HASH) {
       if (scanner.lineStartsWith('#EXTINF')) {
         current = scanner.readInfoLine(pendingGroup);
         currentRare = scanner.rare;
@@ -116,7 +136,8 @@ export function parseM3U(text: string): M3UCatalogue {
       } else if (scanner.lineStartsWith('#EXTVLCOPT')) {
         scanner.readPlayerOption();
       } else if (scanner.lineStartsWith('#EXTM3U')) {
-        readGuideUrls(text.slice(lineStart, Math.min(lineEnd, lineStart + MAX_HEADER_LINE_READ)), guideUrls);
+        const header = source.text(lineStart, Math.min(lineEnd, lineStart + MAX_HEADER_LINE_BYTES));
+        readGuideUrls(header.slice(0, MAX_HEADER_LINE_READ), guideUrls);
       }
       continue;
     }
@@ -126,12 +147,8 @@ export function parseM3U(text: string): M3UCatalogue {
       break;
     }
     let entry: M3UItem = current ?? newEntry(UNKNOWN_NAME, '', '', NO_GROUP);
-    // The search stays inside the address: a forward search over the text would run on into the
-    // next entries, whose group names often hold a "|".
-    let url = text.slice(lineStart, lineEnd);
-    const pipe = url.indexOf('|');
-    if (pipe >= 0) url = scanner.trimmedSlice(lineStart, lineStart + pipe);
-    entry.url = url;
+    const pipe = source.find(PIPE, lineStart, lineEnd);
+    entry.url = pipe === lineEnd ? source.text(lineStart, lineEnd) : source.trimmedText(lineStart, pipe);
     current = null;
     entry.stream_id = streamIds.next();
     let group = groups.get(entry.group);
@@ -148,13 +165,13 @@ export function parseM3U(text: string): M3UCatalogue {
     // `#EXTVLCOPT` options belong to the next address, whatever entry it ends.
     const { playerUserAgent, playerReferrer } = scanner;
     if (scanner.playerOptionCount !== 0) scanner.forgetPlayerOptions();
-    if (currentRare !== null || pipe >= 0) {
+    if (currentRare !== null || pipe !== lineEnd) {
       entry = withStreamNeeds(
         entry,
         currentRare,
         playerUserAgent,
         playerReferrer,
-        pipe < 0 ? null : text.slice(lineStart + pipe + 1, lineEnd),
+        pipe === lineEnd ? null : source.text(pipe + 1, lineEnd),
       );
     } else if (playerUserAgent !== '' || playerReferrer !== '') {
       entry = withStreamOptions(entry, playerOptions(playerUserAgent, playerReferrer));
@@ -171,9 +188,9 @@ const EMPTY_PATTERN = /(?:)/;
 
 /**
  * The engine keeps the subject of the last successful regular expression match (`RegExp.input`).
- * The reader matches some on slices of the playlist (guide addresses, catch-up templates, header
- * names), and a slice keeps the whole text alive: a match on an empty string lets the text go
- * with its catalogue instead of at the page's next match.
+ * The reader matches some on pieces of the playlist (guide addresses, catch-up templates, header
+ * names): a match on an empty string lets the last piece go with the catalogue instead of at the
+ * page's next match.
  */
 function forgetLastRegExpSubject(): void {
   EMPTY_PATTERN.exec('');
@@ -307,14 +324,12 @@ function newEntry(name: string, logo: string, guideId: string, group: string): M
 }
 
 /**
- * Walks the text line by line by index: lines are never copied, only the values kept are sliced
- * out. Searches use indexOf (far faster than character loops) and only move forward; each
- * remembers where it last landed, so lines without commas or quotes cost no rescans of the rest
- * of the file.
+ * Walks the bytes line by line by position: lines are never copied, only the values kept become
+ * strings. Searches stay inside the current line.
  */
 class LineScanner {
   /** Keeps the hidden class alive between parses (see m3uText.ts). */
-  static readonly idle = new LineScanner('');
+  static readonly idle = new LineScanner(PlaylistBytes.idle);
 
   lineStart = 0;
   lineEnd = 0;
@@ -324,50 +339,50 @@ class LineScanner {
   playerUserAgent = '';
   playerReferrer = '';
   playerOptionCount = 0;
-  private next = 0;
+  private next: number;
   private id = '';
   private name = '';
   private logo = '';
   private group = '';
   private seen = 0;
-  private lastPlayerValue = '';
-  private readonly commas: ForwardSearch;
-  private readonly quotes: ForwardSearch;
+  private readonly bytes: Uint8Array;
   private readonly groupNames: TextInterner;
   private readonly guideIds: TextInterner;
+  // User agents and referrers: playlists repeat one on many entries.
+  private readonly headerValues: TextInterner;
 
-  constructor(private readonly text: string) {
-    this.groupNames = new TextInterner(text);
-    this.guideIds = new TextInterner(text);
-    this.commas = new ForwardSearch(text, ',');
-    this.quotes = new ForwardSearch(text, '"');
+  constructor(private readonly source: PlaylistBytes) {
+    this.bytes = source.bytes;
+    this.next = source.textStart();
+    this.groupNames = new TextInterner(source);
+    this.guideIds = new TextInterner(source);
+    this.headerValues = new TextInterner(source);
   }
 
-  /** Moves to the next line and trims it; false at the end of the text. */
+  /** Moves to the next line and trims it; false at the end of the bytes. */
   nextLine(): boolean {
-    const text = this.text;
-    if (this.next >= text.length) return false;
-    let end = text.indexOf('\n', this.next);
-    if (end < 0) end = text.length;
-    let start = this.next;
+    const source = this.source;
+    if (this.next >= source.length) return false;
+    // The engine's own search: far faster over the whole playlist than a loop in script.
+    let end = this.bytes.indexOf(NEWLINE, this.next);
+    if (end < 0) end = source.length;
+    const start = source.skipWhitespace(this.next, end);
     this.next = end + 1;
-    while (start < end && isWhitespace(text.charCodeAt(start))) start++;
-    while (end > start && isWhitespace(text.charCodeAt(end - 1))) end--;
     this.lineStart = start;
-    this.lineEnd = end;
+    this.lineEnd = source.trimEnd(start, end);
     return true;
   }
 
   lineStartsWith(prefix: string): boolean {
-    return this.lineEnd - this.lineStart >= prefix.length && this.text.startsWith(prefix, this.lineStart);
+    return this.source.startsWith(this.lineStart, this.lineEnd, prefix);
   }
 
   /** `#EXTGRP:<group>`: everything after the first colon, trimmed. */
   textAfterColon(): string {
-    for (let position = this.lineStart; position < this.lineEnd; position++) {
-      if (this.text.charCodeAt(position) === COLON) return this.trimmedSlice(position + 1, this.lineEnd);
-    }
-    return '';
+    const colon = this.source.find(COLON, this.lineStart, this.lineEnd);
+    if (colon === this.lineEnd) return '';
+    const start = this.source.skipWhitespace(colon + 1, this.lineEnd);
+    return this.groupNames.take(start, this.source.trimEnd(start, this.lineEnd));
   }
 
   /**
@@ -379,26 +394,18 @@ class LineScanner {
    */
   readPlayerOption(): void {
     if (this.playerOptionCount++ >= MAX_PLAYER_OPTIONS) return;
-    const text = this.text;
-    const lineEnd = this.lineEnd;
-    let nameStart = this.lineStart;
-    while (nameStart < lineEnd && text.charCodeAt(nameStart) !== COLON) nameStart++;
-    nameStart++;
-    let equals = nameStart;
-    while (equals < lineEnd && text.charCodeAt(equals) !== EQUALS) equals++;
+    const { source, bytes, lineEnd } = this;
+    const colon = source.find(COLON, this.lineStart, lineEnd);
+    const equals = source.find(EQUALS, colon + 1, lineEnd);
     if (equals >= lineEnd) return;
-    let nameEnd = equals;
-    while (nameStart < nameEnd && isWhitespace(text.charCodeAt(nameStart))) nameStart++;
-    while (nameEnd > nameStart && isWhitespace(text.charCodeAt(nameEnd - 1))) nameEnd--;
-    const userAgent = nameIs(text, nameStart, nameEnd, 'http-user-agent');
-    if (!userAgent && !nameIs(text, nameStart, nameEnd, 'http-referrer')) {
-      if (!nameIs(text, nameStart, nameEnd, 'http-referer')) return;
+    const nameStart = source.skipWhitespace(colon + 1, equals);
+    const nameEnd = source.trimEnd(nameStart, equals);
+    const userAgent = nameIs(bytes, nameStart, nameEnd, 'http-user-agent');
+    if (!userAgent && !nameIs(bytes, nameStart, nameEnd, 'http-referrer')) {
+      if (!nameIs(bytes, nameStart, nameEnd, 'http-referer')) return;
     }
-    let value = soundHeaderValue(text.slice(equals + 1, lineEnd));
+    const value = soundHeaderValue(this.headerValues.take(equals + 1, lineEnd));
     if (value === '') return;
-    // Playlists repeat one user agent on many entries: they share one string.
-    if (value === this.lastPlayerValue) value = this.lastPlayerValue;
-    this.lastPlayerValue = value;
     if (userAgent) this.playerUserAgent = value;
     else this.playerReferrer = value;
   }
@@ -415,7 +422,7 @@ class LineScanner {
    * counts as an ordinary character. Leaves the line's rare attributes in `rare`.
    */
   readInfoLine(pendingGroup: string): M3UItem {
-    const lineEnd = this.lineEnd;
+    const { source, lineEnd } = this;
     this.id = '';
     this.name = '';
     this.logo = '';
@@ -427,109 +434,95 @@ class LineScanner {
     // quote after an equals sign, so walking the quotes of the head visits them all, in order:
     // each opening quote with its closing one, and each closing quote that has an equals sign
     // before it with the quote after it (a value ending in "=" followed by another quote).
-    let quote = this.quoteIn(this.lineStart, lineEnd);
+    // Searches give lineEnd for "none"; the first comma at or after `from` is kept until passed.
+    let quote = source.find(QUOTE, this.lineStart, lineEnd);
     let from = this.lineStart;
+    let comma = -1;
     let closedAt = -1;
     let headEnd: number;
     for (;;) {
-      const comma = this.commaIn(from, lineEnd);
-      if (quote < 0) {
-        headEnd = comma >= 0 ? comma : lineEnd;
-        break;
-      }
-      if (comma >= 0 && comma < quote) {
+      if (comma < from) comma = source.find(COMMA, from, lineEnd);
+      if (comma < quote || quote === lineEnd) {
         headEnd = comma;
         break;
       }
       if (closedAt >= 0) this.attribute(closedAt, quote);
-      const close = this.quoteIn(quote + 1, lineEnd);
-      if (close < 0) {
-        headEnd = comma >= 0 ? comma : lineEnd;
+      const close = source.find(QUOTE, quote + 1, lineEnd);
+      if (close === lineEnd) {
+        headEnd = comma;
         break;
       }
       this.attribute(quote, close);
       closedAt = close;
       from = close + 1;
-      quote = this.quoteIn(from, lineEnd);
+      quote = source.find(QUOTE, from, lineEnd);
     }
     let name = this.name;
-    if (name === '' && headEnd < lineEnd) name = this.trimmedSlice(headEnd + 1, lineEnd);
+    if (name === '' && headEnd < lineEnd) name = source.trimmedText(headEnd + 1, lineEnd);
     return newEntry(name || UNKNOWN_NAME, this.logo, this.id, this.group || pendingGroup || NO_GROUP);
   }
 
   /** The value between the quotes at `open` and `close`, when an attribute name and "=" come before. */
   private attribute(open: number, close: number): void {
-    const text = this.text;
-    if (text.charCodeAt(open - 1) !== EQUALS) return;
-    const attribute = nameBefore(text, this.lineStart, open - 1);
+    const bytes = this.bytes;
+    if (bytes[open - 1] !== EQUALS) return;
+    const attribute = nameBefore(bytes, this.lineStart, open - 1);
     if (attribute === 0 || (this.seen & attribute) !== 0) return;
     this.seen |= attribute;
     // Variants of one channel (SD, HD, backup) share a guide id: one string for them all.
     if (attribute === TVG_ID) this.id = this.guideIds.take(open + 1, close);
-    else if (attribute === TVG_NAME) this.name = text.slice(open + 1, close);
-    else if (attribute === TVG_LOGO) this.logo = text.slice(open + 1, close);
+    else if (attribute === TVG_NAME) this.name = this.source.text(open + 1, close);
+    else if (attribute === TVG_LOGO) this.logo = this.source.text(open + 1, close);
     // Many entries share a group: one string per group instead of one per entry.
     else if (attribute === GROUP_TITLE) this.group = this.groupNames.take(open + 1, close);
-    else (this.rare ??= [])[RARE_ATTRIBUTES.indexOf(attribute)] = text.slice(open + 1, close);
+    else if (attribute === USER_AGENT || attribute === REFERRER) this.setRare(attribute, this.headerValues.take(open + 1, close));
+    else this.setRare(attribute, this.source.text(open + 1, close));
   }
 
-  private quoteIn(from: number, lineEnd: number): number {
-    const found = this.quotes.find(from);
-    return found < lineEnd ? found : -1;
-  }
-
-  private commaIn(from: number, lineEnd: number): number {
-    const found = this.commas.find(from);
-    return found < lineEnd ? found : -1;
-  }
-
-  trimmedSlice(start: number, end: number): string {
-    const text = this.text;
-    while (start < end && isWhitespace(text.charCodeAt(start))) start++;
-    while (end > start && isWhitespace(text.charCodeAt(end - 1))) end--;
-    return text.slice(start, end);
+  private setRare(attribute: number, value: string): void {
+    (this.rare ??= [])[RARE_ATTRIBUTES.indexOf(attribute)] = value;
   }
 }
 
 /** Which wanted attribute name ends just before `end` (0 for none), letter case ignored. */
-function nameBefore(text: string, lineStart: number, end: number): number {
-  switch (text.charCodeAt(end - 1) | 0x20) {
+function nameBefore(bytes: Uint8Array, lineStart: number, end: number): number {
+  switch (bytes[end - 1]! | 0x20) {
     case 100: // d
-      return nameEndsAt(text, lineStart, end, 'tvg-id') ? TVG_ID : 0;
+      return nameEndsAt(bytes, lineStart, end, 'tvg-id') ? TVG_ID : 0;
     case 111: // o
-      return nameEndsAt(text, lineStart, end, 'tvg-logo') ? TVG_LOGO : 0;
+      return nameEndsAt(bytes, lineStart, end, 'tvg-logo') ? TVG_LOGO : 0;
     case 101: // e
-      if (nameEndsAt(text, lineStart, end, 'tvg-name')) return TVG_NAME;
-      if (nameEndsAt(text, lineStart, end, 'group-title')) return GROUP_TITLE;
-      if (nameEndsAt(text, lineStart, end, 'catchup-type')) return CATCHUP_TYPE;
-      return nameEndsAt(text, lineStart, end, 'catchup-source') ? CATCHUP_SOURCE : 0;
+      if (nameEndsAt(bytes, lineStart, end, 'tvg-name')) return TVG_NAME;
+      if (nameEndsAt(bytes, lineStart, end, 'group-title')) return GROUP_TITLE;
+      if (nameEndsAt(bytes, lineStart, end, 'catchup-type')) return CATCHUP_TYPE;
+      return nameEndsAt(bytes, lineStart, end, 'catchup-source') ? CATCHUP_SOURCE : 0;
     case 116: // t
-      if (nameEndsAt(text, lineStart, end, 'user-agent')) return USER_AGENT;
-      return nameEndsAt(text, lineStart, end, 'timeshift') ? TIMESHIFT : 0;
+      if (nameEndsAt(bytes, lineStart, end, 'user-agent')) return USER_AGENT;
+      return nameEndsAt(bytes, lineStart, end, 'timeshift') ? TIMESHIFT : 0;
     case 114: // r
-      return nameEndsAt(text, lineStart, end, 'http-referrer') ? REFERRER : 0;
+      return nameEndsAt(bytes, lineStart, end, 'http-referrer') ? REFERRER : 0;
     case 112: // p
-      return nameEndsAt(text, lineStart, end, 'catchup') ? CATCHUP : 0;
+      return nameEndsAt(bytes, lineStart, end, 'catchup') ? CATCHUP : 0;
     case 115: // s
-      return nameEndsAt(text, lineStart, end, 'catchup-days') ? CATCHUP_DAYS : 0;
+      return nameEndsAt(bytes, lineStart, end, 'catchup-days') ? CATCHUP_DAYS : 0;
     default:
       return 0;
   }
 }
 
-/** True when `text[start, end)` is `lowerName` (ASCII, lower case), letter case ignored. */
-function nameIs(text: string, start: number, end: number, lowerName: string): boolean {
-  return end - start === lowerName.length && nameEndsAt(text, start, end, lowerName);
+/** True when `bytes[start, end)` is `lowerName` (ASCII, lower case), letter case ignored. */
+function nameIs(bytes: Uint8Array, start: number, end: number, lowerName: string): boolean {
+  return end - start === lowerName.length && nameEndsAt(bytes, start, end, lowerName);
 }
 
-/** True when `lowerName` (ASCII, lower case) ends just before `end`, letter case ignored. Non-ASCII
- * characters never fold onto ASCII letters, so an ASCII fold is the whole comparison. */
-function nameEndsAt(text: string, lineStart: number, end: number, lowerName: string): boolean {
+/** True when `lowerName` (ASCII, lower case) ends just before `end`, letter case ignored. Bytes of
+ * non-ASCII characters are never ASCII values, so an ASCII fold is the whole comparison. */
+function nameEndsAt(bytes: Uint8Array, lineStart: number, end: number, lowerName: string): boolean {
   const begin = end - lowerName.length;
   if (begin < lineStart) return false;
   for (let index = 0; index < lowerName.length; index++) {
     const wanted = lowerName.charCodeAt(index);
-    const actual = text.charCodeAt(begin + index);
+    const actual = bytes[begin + index];
     if (actual !== wanted && !(wanted >= 97 && wanted <= 122 && actual === wanted - 32)) return false;
   }
   return true;

@@ -5,8 +5,7 @@ import { hostFetch, type HostReply } from '../host/providerFetch';
 import { releaseBuffer } from '../host/releaseBuffer';
 import { activePlaylist, type PlaylistRecord } from '../playlists/playlists';
 import { settings, type KeyValueStore } from '../store/store';
-import { looksLikeM3U, parseM3U, type M3UCatalogue } from './m3u';
-import { REHOME_MIN_TEXT_LENGTH, rehomeInBackground, whenIdle, type IdleScheduler } from './m3uRehome';
+import { parseM3U, parseM3UBytes, type M3UCatalogue } from './m3u';
 import type { FetchFunction } from './xtream';
 
 /** The largest playlist read, on either path: the host's cap for a fetched document (100 MiB). */
@@ -17,7 +16,7 @@ export const PLAYLIST_TOO_LARGE = 'Fetch failed (curl exit 63)';
 /** Whether the host keeps the fetched playlist for the screen that follows, or answers from that copy. */
 export type HostCopy = 'keep' | 'reuse';
 
-/** How playlist text is fetched; replaceable in tests. */
+/** How playlists are fetched; replaceable in tests. */
 export interface PlaylistFetchers {
   /** The page's own request. */
   fetch: FetchFunction;
@@ -43,33 +42,52 @@ export class PlaylistUnavailableError extends Error {
   }
 }
 
-/** The body as UTF-8 text, refused past maxBytes without reading further. */
-export async function readPlaylistBody(response: Response, maxBytes = PLAYLIST_MAX_BYTES): Promise<string> {
+/** Bytes a body starts with room for when it does not announce its length. */
+const UNANNOUNCED_START_BYTES = 1_048_576;
+
+/**
+ * The body's bytes, refused past maxBytes without reading further: the pieces the page receives
+ * are copied into one buffer as they come, sized from content-length when the server gives it.
+ * The caller owns the buffer and releases it (releaseBuffer) once read. Page thread.
+ */
+export async function readPlaylistBytes(response: Response, maxBytes = PLAYLIST_MAX_BYTES): Promise<Uint8Array> {
   const announced = Number(response.headers.get('content-length') ?? '');
   if (announced > maxBytes) {
     await response.body?.cancel();
     throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
   }
-  if (!response.body) return '';
+  if (!response.body) return new Uint8Array(0);
   const reader = response.body.getReader();
-  const decoder = new TextDecoder();
-  const parts: string[] = [];
+  let buffer = new Uint8Array(announced > 0 ? announced : UNANNOUNCED_START_BYTES);
   let total = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    total += value.byteLength;
-    if (total > maxBytes) {
-      await reader.cancel();
-      throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (total + value.byteLength > maxBytes) {
+        await reader.cancel();
+        throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
+      }
+      if (total + value.byteLength > buffer.length) buffer = grown(buffer, total, total + value.byteLength, maxBytes);
+      buffer.set(value, total);
+      total += value.byteLength;
     }
-    parts.push(decoder.decode(value, { stream: true }));
+  } catch (error) {
+    releaseBuffer(buffer.buffer);
+    throw error;
   }
-  parts.push(decoder.decode());
-  return parts.join('');
+  return buffer.subarray(0, total);
 }
 
-/** What a fetch makes of the playlist body: its text, or only whether it holds an entry. */
+/** A larger buffer holding the first `used` bytes of `buffer`, which is released. */
+function grown(buffer: Uint8Array, used: number, needed: number, maxBytes: number): Uint8Array {
+  const larger = new Uint8Array(Math.min(maxBytes, Math.max(needed, buffer.length * 2)));
+  larger.set(buffer.subarray(0, used));
+  releaseBuffer(buffer.buffer);
+  return larger;
+}
+
+/** What a fetch makes of the playlist body: its catalogue, or only whether it holds an entry. */
 interface BodyReading<T> {
   /** A body the host read whole; its buffer is released once read. */
   bytes(body: ArrayBuffer | null, maxBytes: number): T;
@@ -78,36 +96,55 @@ interface BodyReading<T> {
 }
 
 /**
- * What `read` makes of a body the host read whole (`empty` for none), refused past maxBytes. The
- * buffer is released as soon as it is read, whatever the outcome.
+ * What `read` makes of a body the host read whole (no bytes for none), refused past maxBytes.
+ * The buffer is released as soon as it is read, whatever the outcome.
  */
-function readHostBytes<T>(body: ArrayBuffer | null, maxBytes: number, empty: T, read: (bytes: ArrayBuffer) => T): T {
-  if (!body) return empty;
+function readHostBytes<T>(body: ArrayBuffer | null, maxBytes: number, read: (bytes: Uint8Array) => T): T {
+  if (!body) return read(new Uint8Array(0));
   try {
     if (body.byteLength > maxBytes) throw new PlaylistUnavailableError(PLAYLIST_TOO_LARGE);
-    return read(body);
+    return read(new Uint8Array(body));
   } finally {
     releaseBuffer(body);
   }
 }
 
-/**
- * The text, from a body the host read whole decoded in one step: a playlist runs to tens of
- * megabytes, and every further copy (a Response, decoded pieces joined) stays in the page's
- * memory until its collector runs.
- */
-const AS_TEXT: BodyReading<string> = {
-  bytes: (body, maxBytes) => readHostBytes(body, maxBytes, '', (bytes) => new TextDecoder().decode(bytes)),
-  response: (response, maxBytes) => readPlaylistBody(response, maxBytes),
-};
+/** What `read` makes of a body the page reads itself, its buffer released once read. */
+async function readResponseBytes<T>(response: Response, maxBytes: number, read: (bytes: Uint8Array) => T): Promise<T> {
+  const bytes = await readPlaylistBytes(response, maxBytes);
+  try {
+    return read(bytes);
+  } finally {
+    releaseBuffer(bytes.buffer);
+  }
+}
 
 /**
- * Whether the body holds an `#EXTINF` entry (looksLikeM3U). Bytes the host read are searched as
- * they are, never decoded: the page that only checks a link keeps nothing of the playlist.
+ * The catalogue, read from the bytes as they came: a playlist runs to tens of megabytes, and its
+ * text would stay in the page's memory until a full collection; the reader keeps only its values.
+ */
+const AS_CATALOGUE: BodyReading<M3UCatalogue> = {
+  bytes: (body, maxBytes) => readHostBytes(body, maxBytes, timedParse),
+  response: (response, maxBytes) => readResponseBytes(response, maxBytes, timedParse),
+};
+
+/** The name of the page's timing entry for each playlist read (for diagnosis and benchmarks). */
+export const PARSE_TIMING = 'playlist-parse';
+
+function timedParse(bytes: Uint8Array): M3UCatalogue {
+  const startMs = performance.now();
+  const catalogue = parseM3UBytes(bytes);
+  performance.measure?.(PARSE_TIMING, { start: startMs, end: performance.now() });
+  return catalogue;
+}
+
+/**
+ * Whether the body holds an `#EXTINF` entry (looksLikeM3U), searched in its bytes, never decoded:
+ * the page that only checks a link keeps nothing of the playlist.
  */
 const AS_CHECK: BodyReading<boolean> = {
-  bytes: (body, maxBytes) => readHostBytes(body, maxBytes, false, (bytes) => holdsEntryMark(new Uint8Array(bytes))),
-  response: async (response, maxBytes) => looksLikeM3U(await readPlaylistBody(response, maxBytes)),
+  bytes: (body, maxBytes) => readHostBytes(body, maxBytes, holdsEntryMark),
+  response: (response, maxBytes) => readResponseBytes(response, maxBytes, holdsEntryMark),
 };
 
 // "#EXTINF" in UTF-8. Decoding never turns other bytes into ASCII nor ASCII bytes into anything
@@ -167,25 +204,25 @@ async function fetchPlaylist<T>(
 }
 
 /**
- * Playlist text from a link: the page's own request first (a status outside 200–299 counts as a
+ * The playlist of a link, read: the page's own request first (a status outside 200–299 counts as a
  * failure; the body is read up to maxBytes), then the host's, which reaches servers that refuse
  * the page's cross-origin read. With `copy` and a host, the host's request alone: it keeps the
  * playlist for the next screen ('keep') or answers from that copy ('reuse'), so one sign-in
  * downloads it once. Rejects with PlaylistUnavailableError when the fetch fails or the body
  * passes maxBytes.
  */
-export function fetchPlaylistText(
+export function fetchPlaylistCatalogue(
   url: string,
   fetchers: PlaylistFetchers = defaultFetchers,
   maxBytes = PLAYLIST_MAX_BYTES,
   copy?: HostCopy,
-): Promise<string> {
-  return fetchPlaylist(url, fetchers, maxBytes, copy, AS_TEXT);
+): Promise<M3UCatalogue> {
+  return fetchPlaylist(url, fetchers, maxBytes, copy, AS_CATALOGUE);
 }
 
 /**
  * Whether the link's playlist holds an entry (what looksLikeM3U says of its text), fetched as
- * fetchPlaylistText fetches it and with the same failures; for a screen that checks a link
+ * fetchPlaylistCatalogue fetches it and with the same failures; for a screen that checks a link
  * without reading the playlist itself.
  */
 export function linkHoldsPlaylist(
@@ -197,23 +234,21 @@ export function linkHoldsPlaylist(
   return fetchPlaylist(url, fetchers, maxBytes, copy, AS_CHECK);
 }
 
-/** The text of a saved M3U record: its uploaded text, else its link fetched. */
-export async function playlistText(
+/** The catalogue of a saved M3U record: its uploaded text, else its link fetched. */
+export async function playlistCatalogue(
   record: PlaylistRecord | undefined,
   fetchers: PlaylistFetchers,
   copy?: HostCopy,
-): Promise<string> {
-  if (record && typeof record.m3u_text === 'string' && record.m3u_text !== '') return record.m3u_text;
+): Promise<M3UCatalogue> {
+  if (record && typeof record.m3u_text === 'string' && record.m3u_text !== '') return parseM3U(record.m3u_text);
   if (record && typeof record.m3u_url === 'string' && record.m3u_url !== '') {
-    return fetchPlaylistText(record.m3u_url, fetchers, PLAYLIST_MAX_BYTES, copy);
+    return fetchPlaylistCatalogue(record.m3u_url, fetchers, PLAYLIST_MAX_BYTES, copy);
   }
   throw new PlaylistUnavailableError('The playlist has no source to load.');
 }
 
 let held: Promise<M3UCatalogue> | null = null;
 let heldGuideUrls: readonly string[] = [];
-// Stops moving the held catalogue's strings off its playlist text (see m3uRehome.ts).
-let stopRehoming: (() => void) | null = null;
 // The page's first load may take the copy the sign-in left with the host; a refresh fetches fresh.
 let firstLoad = true;
 
@@ -229,20 +264,12 @@ export function playlistGuideUrls(): readonly string[] {
 export function ensureM3U(
   fetchers: PlaylistFetchers = defaultFetchers,
   store: KeyValueStore = settings,
-  schedule: IdleScheduler = whenIdle,
 ): Promise<M3UCatalogue> {
   if (held) return held;
   const copy: HostCopy | undefined = firstLoad ? 'reuse' : undefined;
   firstLoad = false;
-  const loading = playlistText(activePlaylist(store), fetchers, copy).then((text) => {
-    const catalogue = parseM3U(text);
+  const loading = playlistCatalogue(activePlaylist(store), fetchers, copy).then((catalogue) => {
     heldGuideUrls = catalogue.guideUrls;
-    // A large text outlives its parse only through the catalogue's slices of it: once the screen
-    // is idle they move to strings of their own and the text can go. A load forgotten (or
-    // replaced) before it finished starts nothing.
-    if (text.length >= REHOME_MIN_TEXT_LENGTH && held === loading) {
-      stopRehoming = rehomeInBackground(catalogue, schedule);
-    }
     return catalogue;
   });
   held = loading;
@@ -255,8 +282,6 @@ export function ensureM3U(
 export function forgetM3U(): void {
   held = null;
   heldGuideUrls = [];
-  stopRehoming?.();
-  stopRehoming = null;
 }
 
 /** Test hook: as a newly opened page, whose first load may reuse the host's copy. */

@@ -1,41 +1,61 @@
-// Text helpers of the M3U reader: forward-only searches, string sharing and position ids, all
-// working on indexes into the playlist text so that lines are never copied.
+// Helpers of the M3U reader: string sharing over the playlist's bytes and position ids.
 //
 // Each class keeps one idle instance. V8 builds the hidden classes of a class's objects as its
 // constructor runs and frees them with the last object that has them, and optimised code that
 // checks a freed hidden class is thrown away. A parse's helpers die with it, so without the idle
 // ones every full garbage collection between two loads would discard the reader's optimised code,
 // and the next load would run unoptimised while it is rebuilt.
+import { PlaylistBytes } from './PlaylistBytes';
 
-/** Hands out one string per distinct piece of the text. Known pieces are found by a hash of their
- * characters, so a piece seen before costs no new string, not even a throw-away one. */
+/** Hands out one string per distinct run of the playlist's bytes. Known runs are found by a hash
+ * of their bytes, so a run seen before costs no new string, not even a throw-away one. */
 export class TextInterner {
   /** Keeps the hidden class alive between parses (see the top of this file). */
-  static readonly idle = new TextInterner('');
+  static readonly idle = new TextInterner(PlaylistBytes.idle);
 
-  private readonly byHash = new Map<number, string>();
-  // Pieces whose hash is taken by another text; rare enough that a keyed map suffices.
+  // For each string handed out, where its bytes first came: two runs of equal bytes decode alike.
+  private readonly byHash = new Map<number, number>();
+  private readonly strings: string[] = [];
+  private readonly starts: number[] = [];
+  private readonly lengths: number[] = [];
+  // Runs whose hash is taken by other bytes; rare enough that a keyed map suffices.
   private readonly colliding = new Map<string, string>();
-  private last = '';
+  private last = -1;
 
-  constructor(private readonly text: string) {}
+  constructor(private readonly source: PlaylistBytes) {}
 
+  /** The string of `[start, end)` (character boundaries, as for PlaylistBytes.text). */
   take(start: number, end: number): string {
-    const text = this.text;
-    const length = end - start;
-    // Playlists often list a group's entries together: many pieces equal the one before.
+    // Playlists often list a group's entries together: many runs equal the one before.
     const last = this.last;
-    if (last.length === length && text.startsWith(last, start)) return last;
-    const hash = hashOf(text, start, end);
-    let known = this.byHash.get(hash);
+    if (last >= 0 && this.sameBytes(last, start, end)) return this.strings[last]!;
+    const hash = hashOf(this.source.bytes, start, end);
+    const known = this.byHash.get(hash);
     if (known === undefined) {
-      known = text.slice(start, end);
-      this.byHash.set(hash, known);
-    } else if (known.length !== length || !text.startsWith(known, start)) {
-      known = this.shareColliding(text.slice(start, end));
+      const index = this.strings.length;
+      this.strings.push(this.source.text(start, end));
+      this.starts.push(start);
+      this.lengths.push(end - start);
+      this.byHash.set(hash, index);
+      this.last = index;
+      return this.strings[index]!;
     }
-    this.last = known;
-    return known;
+    if (this.sameBytes(known, start, end)) {
+      this.last = known;
+      return this.strings[known]!;
+    }
+    return this.shareColliding(this.source.text(start, end));
+  }
+
+  private sameBytes(index: number, start: number, end: number): boolean {
+    const length = end - start;
+    if (this.lengths[index] !== length) return false;
+    const bytes = this.source.bytes;
+    const from = this.starts[index]!;
+    for (let offset = 0; offset < length; offset++) {
+      if (bytes[from + offset] !== bytes[start + offset]) return false;
+    }
+    return true;
   }
 
   private shareColliding(piece: string): string {
@@ -46,11 +66,11 @@ export class TextInterner {
   }
 }
 
-/** A 30-bit hash of `text[start, end)`: small integers keep the map lookups cheap. */
-function hashOf(text: string, start: number, end: number): number {
+/** A 30-bit hash of `bytes[start, end)`: small integers keep the map lookups cheap. */
+function hashOf(bytes: Uint8Array, start: number, end: number): number {
   let hash = end - start;
   for (let position = start; position < end; position++) {
-    hash = Math.imul(hash ^ text.charCodeAt(position), 0x01000193);
+    hash = Math.imul(hash ^ bytes[position]!, 0x01000193);
   }
   return hash & 0x3fffffff;
 }
@@ -78,25 +98,3 @@ export class PositionIds {
 }
 
 const THREE_DIGITS = Array.from({ length: 1000 }, (_, value) => String(value).padStart(3, '0'));
-
-/** indexOf that remembers its last answer: asking again from a later point before that answer
- * costs nothing, so forward-only searches stay linear over the whole text. */
-export class ForwardSearch {
-  /** Keeps the hidden class alive between parses (see the top of this file). */
-  static readonly idle = new ForwardSearch('', ',');
-
-  private searchedFrom = Number.MAX_SAFE_INTEGER;
-  private found = -1;
-
-  constructor(
-    private readonly text: string,
-    private readonly needle: string,
-  ) {}
-
-  find(from: number): number {
-    if (from >= this.searchedFrom && (this.found < 0 || this.found >= from)) return this.found;
-    this.searchedFrom = from;
-    this.found = this.text.indexOf(this.needle, from);
-    return this.found;
-  }
-}

@@ -1,22 +1,24 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import {
   ensureM3U,
-  fetchPlaylistText,
+  fetchPlaylistCatalogue,
   forgetM3U,
   linkHoldsPlaylist,
   m3uUnavailable,
   PLAYLIST_MAX_BYTES,
   PLAYLIST_TOO_LARGE,
-  readPlaylistBody,
+  readPlaylistBytes,
   resetM3UForTests,
   type HostCopy,
   type PlaylistFetchers,
 } from '../../src/provider/m3uSource';
 import type { HostReply } from '../../src/host/providerFetch';
-import { looksLikeM3U } from '../../src/provider/m3u';
+import type { M3UCatalogue } from '../../src/provider/m3u';
+import { looksLikeM3U, parseM3U } from '../../src/provider/m3u';
 import { memoryStore, scriptedFetch, type Reply } from './support';
 
 const PLAYLIST = '#EXTM3U\n#EXTINF:-1 group-title="News",One\nhttp://x/1\n';
+const CATALOGUE = parseM3U(PLAYLIST);
 
 function fetchers(page: (url: string) => Reply, host?: (url: string) => Promise<string | Response | HostReply>) {
   const scripted = scriptedFetch(page);
@@ -67,7 +69,7 @@ describe('playlist fetch', () => {
       () => reply,
       async () => PLAYLIST,
     );
-    expect(await fetchPlaylistText('http://lists.example/a.m3u', setup.fetchers)).toBe(PLAYLIST);
+    expect(await fetchPlaylistCatalogue('http://lists.example/a.m3u', setup.fetchers)).toEqual(CATALOGUE);
     expect(setup.hostCalls).toEqual(['http://lists.example/a.m3u']);
   });
 
@@ -76,24 +78,24 @@ describe('playlist fetch', () => {
       () => ({ body: PLAYLIST }),
       async () => 'unused',
     );
-    expect(await fetchPlaylistText('http://lists.example/a.m3u', setup.fetchers)).toBe(PLAYLIST);
+    expect(await fetchPlaylistCatalogue('http://lists.example/a.m3u', setup.fetchers)).toEqual(CATALOGUE);
     expect(setup.hostCalls).toEqual([]);
   });
 
   it('fails without a host, and with the host failing too', async () => {
     await expect(
-      fetchPlaylistText('http://x/a', fetchers(() => ({ status: 500, body: '' })).fetchers),
+      fetchPlaylistCatalogue('http://x/a', fetchers(() => ({ status: 500, body: '' })).fetchers),
     ).rejects.toThrow();
     const failing = fetchers(
       () => ({ status: 500, body: '' }),
       () => Promise.reject(new Error('Fetch failed (curl exit 22)')),
     );
-    await expect(fetchPlaylistText('http://x/a', failing.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
+    await expect(fetchPlaylistCatalogue('http://x/a', failing.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
     const status = fetchers(
       () => ({ status: 500, body: '' }),
       async () => new Response('gone', { status: 404 }),
     );
-    await expect(fetchPlaylistText('http://x/a', status.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
+    await expect(fetchPlaylistCatalogue('http://x/a', status.fetchers)).rejects.toThrow('Fetch failed (curl exit 22)');
   });
 
   it('asks the host alone when it is to keep the playlist, or to answer from its copy', async () => {
@@ -101,8 +103,8 @@ describe('playlist fetch', () => {
       () => ({ body: 'unused' }),
       async () => PLAYLIST,
     );
-    expect(await fetchPlaylistText('http://x/a', setup.fetchers, PLAYLIST_MAX_BYTES, 'keep')).toBe(PLAYLIST);
-    expect(await fetchPlaylistText('http://x/a', setup.fetchers, PLAYLIST_MAX_BYTES, 'reuse')).toBe(PLAYLIST);
+    expect(await fetchPlaylistCatalogue('http://x/a', setup.fetchers, PLAYLIST_MAX_BYTES, 'keep')).toEqual(CATALOGUE);
+    expect(await fetchPlaylistCatalogue('http://x/a', setup.fetchers, PLAYLIST_MAX_BYTES, 'reuse')).toEqual(CATALOGUE);
     expect(setup.pageCalls).toEqual([]);
     expect(setup.copies).toEqual(['keep', 'reuse']);
   });
@@ -110,9 +112,9 @@ describe('playlist fetch', () => {
   it('refuses a body past the cap on either path, announced or streamed', async () => {
     expect(PLAYLIST_MAX_BYTES).toBe(104_857_600);
     const announced = new Response('x', { headers: { 'content-length': String(PLAYLIST_MAX_BYTES + 1) } });
-    await expect(readPlaylistBody(announced)).rejects.toThrow(PLAYLIST_TOO_LARGE);
-    await expect(readPlaylistBody(streamedBody(3), 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
-    expect(await readPlaylistBody(streamedBody(2), 2048)).toBe('A'.repeat(2048));
+    await expect(readPlaylistBytes(announced)).rejects.toThrow(PLAYLIST_TOO_LARGE);
+    await expect(readPlaylistBytes(streamedBody(3), 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
+    expect(await readPlaylistBytes(streamedBody(2), 2048)).toEqual(new Uint8Array(2048).fill(65));
     const page = fetchers(() => ({ body: 'x'.repeat(64) }));
     page.fetchers.fetch = async () => streamedBody(3);
     const host = fetchers(
@@ -120,32 +122,73 @@ describe('playlist fetch', () => {
       async () => streamedBody(3),
     );
     for (const setup of [page, host]) {
-      await expect(fetchPlaylistText('http://x/a', setup.fetchers, 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
+      await expect(fetchPlaylistCatalogue('http://x/a', setup.fetchers, 2048)).rejects.toThrow(PLAYLIST_TOO_LARGE);
     }
   });
 
-  it('decodes a body the host read whole as the streamed read does', async () => {
+  it('assembles the pieces of a body the page reads, whatever length it announces', async () => {
+    const pieces = (sizes: number[], headers?: HeadersInit) => {
+      let sent = 0;
+      return new Response(
+        new ReadableStream<Uint8Array>({
+          pull(controller) {
+            const size = sizes[sent];
+            if (size === undefined) return controller.close();
+            controller.enqueue(new Uint8Array(size).fill(48 + sent++));
+          },
+        }),
+        { headers },
+      );
+    };
+    // Each piece's bytes hold its number: the whole read is the pieces in order, nothing more.
+    const isPieces = (bytes: Uint8Array, sizes: number[]) => {
+      let at = 0;
+      for (const [index, size] of sizes.entries()) {
+        for (const end = at + size; at < end; at++) if (bytes[at] !== 48 + index) return false;
+      }
+      return at === bytes.length;
+    };
+    // Unannounced past the first buffer, announced short, announced right.
+    for (const [sizes, headers] of [
+      [[700_000, 700_000, 3], undefined],
+      [[5, 7, 9], { 'content-length': '6' }],
+      [[5, 7], { 'content-length': '12' }],
+    ] as Array<[number[], HeadersInit | undefined]>) {
+      expect(isPieces(await readPlaylistBytes(pieces(sizes, headers)), sizes)).toBe(true);
+    }
+    expect(await readPlaylistBytes(new Response(null))).toEqual(new Uint8Array(0));
+  });
+
+  it('reads a body the host read whole as the page reads its own, and releases it', async () => {
     const text = '\uFEFF#EXTM3U\n#EXTINF:-1,Ünïcode ✓ 😀\nhttp://x/1\n';
     const bytes = (body: string | Uint8Array) =>
-      (typeof body === 'string' ? new TextEncoder().encode(body) : body).buffer as ArrayBuffer;
-    const invalid = new Uint8Array([0x23, 0x80, 0x41, 0xc3, 0x28, 0xe2, 0x82]);
-    const cases: Array<[HostReply, string]> = [
-      [{ status: 200, contentType: '', body: bytes(text) }, await readPlaylistBody(new Response(text))],
-      [{ status: 200, contentType: '', body: bytes(invalid) }, await readPlaylistBody(new Response(invalid))],
-      [{ status: 200, contentType: '', body: bytes('A'.repeat(2048)) }, 'A'.repeat(2048)],
+      (typeof body === 'string' ? new TextEncoder().encode(body) : body.slice()).buffer as ArrayBuffer;
+    const invalid = new Uint8Array([0x41, 0x80, 0x41, 0xc3, 0x28, 0xe2, 0x82, 0x0a, 0x2c, 0xf0, 0x9f]);
+    const pageRead = (body: string | Uint8Array) => {
+      const page = fetchers(() => ({ body: 'unused' }));
+      page.fetchers.fetch = async () => new Response(bytes(body));
+      return fetchPlaylistCatalogue('http://x/a', page.fetchers);
+    };
+    const cases: Array<[HostReply, M3UCatalogue | string]> = [
+      [{ status: 200, contentType: '', body: bytes(text) }, await pageRead(text)],
+      [{ status: 200, contentType: '', body: bytes(invalid) }, await pageRead(invalid)],
+      [{ status: 200, contentType: '', body: bytes('A'.repeat(2048)) }, parseM3U('A'.repeat(2048))],
       [{ status: 200, contentType: '', body: bytes('A'.repeat(2049)) }, PLAYLIST_TOO_LARGE],
-      [{ status: 204, contentType: '', body: null }, ''],
+      [{ status: 204, contentType: '', body: null }, parseM3U('')],
       [{ status: 404, contentType: '', body: bytes(PLAYLIST) }, 'Fetch failed (curl exit 22)'],
     ];
+    expect((cases[0]![1] as M3UCatalogue).all[0]).toMatchObject({ name: 'Ünïcode ✓ 😀', url: 'http://x/1' });
+    expect((cases[1]![1] as M3UCatalogue).all.map((item) => item.url)).toEqual(['A\uFFFDA\uFFFD(\uFFFD', ',\uFFFD']);
     for (const [reply, expected] of cases) {
       const setup = fetchers(
         () => new TypeError('Failed to fetch'),
         async () => reply,
       );
-      const outcome = await fetchPlaylistText('http://x/a', setup.fetchers, 2048).catch(
+      const outcome = await fetchPlaylistCatalogue('http://x/a', setup.fetchers, 2048).catch(
         (error: Error) => error.message,
       );
-      expect(outcome).toBe(expected);
+      expect(outcome).toEqual(expected);
+      if (reply.status === 200) expect(reply.body?.byteLength).toBe(0);
     }
   });
 
@@ -162,7 +205,7 @@ describe('playlist fetch', () => {
       '',
     ];
     for (const body of bodies) {
-      const expected = looksLikeM3U(await readPlaylistBody(new Response(bytes(body))));
+      const expected = looksLikeM3U(new TextDecoder().decode(bytes(body)));
       const setup = fetchers(
         () => ({ body: 'unused' }),
         async () => ({ status: 200, contentType: '', body: bytes(body) }),
