@@ -24,6 +24,14 @@ const ONLY = process.env.ONLY ?? '';
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
 const megabytes = (bytes: number) => (bytes / 1048576).toFixed(1);
 
+/** The page's own timing of its playlist read, where the app records one (diagnostic). */
+async function parseTime(page: Page): Promise<string> {
+  const timings = await page.evaluate(() =>
+    performance.getEntriesByName('playlist-parse').map((entry) => entry.duration),
+  );
+  return timings.length === 0 ? '' : ` (playlist read in ${timings.map((ms) => ms.toFixed(0)).join(', ')} ms)`;
+}
+
 /** Resident memory of the app's processes in all, of the host process alone, and of each process, in bytes. */
 function rssOf(pid: number): { tree: number; host: number; each: Map<number, number> } {
   const each = residentOfTree(pid);
@@ -215,7 +223,7 @@ try {
           const { ms, browse } = await signInToFirstCards(app, `${origin}/${mode}/small.m3u`);
           const cardsAt = performance.now();
           into.push(ms);
-          console.log(`  ${mode} run ${run + 1}: ${ms.toFixed(0)} ms`);
+          console.log(`  ${mode} run ${run + 1}: ${ms.toFixed(0)} ms${await parseTime(browse)}`);
           if (mode === 'nocors' && run === 1) {
             const { reading, seconds } = await settledRss(app.child.pid ?? 0);
             const growth = reading.tree - idle.tree;

@@ -475,7 +475,8 @@ class LineScanner {
     else if (attribute === TVG_LOGO) this.logo = this.source.text(open + 1, close);
     // Many entries share a group: one string per group instead of one per entry.
     else if (attribute === GROUP_TITLE) this.group = this.groupNames.take(open + 1, close);
-    else if (attribute === USER_AGENT || attribute === REFERRER) this.setRare(attribute, this.headerValues.take(open + 1, close));
+    else if (attribute === USER_AGENT || attribute === REFERRER)
+      this.setRare(attribute, this.headerValues.take(open + 1, close));
     else this.setRare(attribute, this.source.text(open + 1, close));
   }
 

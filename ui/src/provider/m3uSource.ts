@@ -50,7 +50,10 @@ const UNANNOUNCED_START_BYTES = 1_048_576;
  * are copied into one buffer as they come, sized from content-length when the server gives it.
  * The caller owns the buffer and releases it (releaseBuffer) once read. Page thread.
  */
-export async function readPlaylistBytes(response: Response, maxBytes = PLAYLIST_MAX_BYTES): Promise<Uint8Array> {
+export async function readPlaylistBytes(
+  response: Response,
+  maxBytes = PLAYLIST_MAX_BYTES,
+): Promise<Uint8Array<ArrayBuffer>> {
   const announced = Number(response.headers.get('content-length') ?? '');
   if (announced > maxBytes) {
     await response.body?.cancel();
@@ -58,7 +61,7 @@ export async function readPlaylistBytes(response: Response, maxBytes = PLAYLIST_
   }
   if (!response.body) return new Uint8Array(0);
   const reader = response.body.getReader();
-  let buffer = new Uint8Array(announced > 0 ? announced : UNANNOUNCED_START_BYTES);
+  let buffer: Uint8Array<ArrayBuffer> = new Uint8Array(announced > 0 ? announced : UNANNOUNCED_START_BYTES);
   let total = 0;
   try {
     for (;;) {
@@ -80,7 +83,12 @@ export async function readPlaylistBytes(response: Response, maxBytes = PLAYLIST_
 }
 
 /** A larger buffer holding the first `used` bytes of `buffer`, which is released. */
-function grown(buffer: Uint8Array, used: number, needed: number, maxBytes: number): Uint8Array {
+function grown(
+  buffer: Uint8Array<ArrayBuffer>,
+  used: number,
+  needed: number,
+  maxBytes: number,
+): Uint8Array<ArrayBuffer> {
   const larger = new Uint8Array(Math.min(maxBytes, Math.max(needed, buffer.length * 2)));
   larger.set(buffer.subarray(0, used));
   releaseBuffer(buffer.buffer);
