@@ -108,6 +108,14 @@ export class PlaylistBytes {
     return at;
   }
 
+  /** The last position of the ASCII `byte` in `[start, end)`, or -1 when it has none. */
+  findLast(byte: number, start: number, end: number): number {
+    const bytes = this.bytes;
+    let at = end - 1;
+    while (at >= start && bytes[at] !== byte) at--;
+    return at >= start ? at : -1;
+  }
+
   /**
    * How many bytes the white space character starting at `at` takes (0 when the character there
    * is none). `at` is a character boundary; a lead byte of a multi-byte white space is never a

@@ -15,7 +15,7 @@
 import { readCatchup, type CatchupType, type M3UCatchup } from './m3uCatchup';
 import { soundHeaderValue, StreamOptionsBuilder, type StreamOptions } from './streamOptions';
 import { PlaylistBytes } from './PlaylistBytes';
-import { PositionIds, TextInterner } from './m3uText';
+import { PositionIds, SharedHeads, TextInterner } from './m3uText';
 import type { CatalogueItem, CategoryRecord } from './types';
 
 /** An item built from a playlist entry. */
@@ -148,7 +148,7 @@ export function parseM3UBytes(bytes: Uint8Array): M3UCatalogue {
     }
     let entry: M3UItem = current ?? newEntry(UNKNOWN_NAME, '', '', NO_GROUP);
     const pipe = source.find(PIPE, lineStart, lineEnd);
-    entry.url = pipe === lineEnd ? source.text(lineStart, lineEnd) : source.trimmedText(lineStart, pipe);
+    entry.url = scanner.address(lineStart, pipe === lineEnd ? lineEnd : source.trimEnd(lineStart, pipe));
     current = null;
     entry.stream_id = streamIds.next();
     let group = groups.get(entry.group);
@@ -350,6 +350,8 @@ class LineScanner {
   private readonly guideIds: TextInterner;
   // User agents and referrers: playlists repeat one on many entries.
   private readonly headerValues: TextInterner;
+  private readonly addresses: SharedHeads;
+  private readonly logos: SharedHeads;
 
   constructor(private readonly source: PlaylistBytes) {
     this.bytes = source.bytes;
@@ -357,6 +359,13 @@ class LineScanner {
     this.groupNames = new TextInterner(source);
     this.guideIds = new TextInterner(source);
     this.headerValues = new TextInterner(source);
+    this.addresses = new SharedHeads(source);
+    this.logos = new SharedHeads(source);
+  }
+
+  /** The address of `[start, end)` (trimmed): most addresses of a playlist share their head. */
+  address(start: number, end: number): string {
+    return this.addresses.take(start, end);
   }
 
   /** Moves to the next line and trims it; false at the end of the bytes. */
@@ -472,7 +481,7 @@ class LineScanner {
     // Variants of one channel (SD, HD, backup) share a guide id: one string for them all.
     if (attribute === TVG_ID) this.id = this.guideIds.take(open + 1, close);
     else if (attribute === TVG_NAME) this.name = this.source.text(open + 1, close);
-    else if (attribute === TVG_LOGO) this.logo = this.source.text(open + 1, close);
+    else if (attribute === TVG_LOGO) this.logo = this.logos.take(open + 1, close);
     // Many entries share a group: one string per group instead of one per entry.
     else if (attribute === GROUP_TITLE) this.group = this.groupNames.take(open + 1, close);
     else if (attribute === USER_AGENT || attribute === REFERRER)

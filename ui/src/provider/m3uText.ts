@@ -98,3 +98,52 @@ export class PositionIds {
 }
 
 const THREE_DIGITS = Array.from({ length: 1000 }, (_, value) => String(value).padStart(3, '0'));
+
+/**
+ * Values such as stream addresses whose heads repeat from one entry to the next
+ * (`http://host:port/live/user/pass/` then the stream's own file name): a value whose head, up to
+ * its last "/", equals the previous value's is made of one shared head string and its own tail.
+ * The engine keeps such a joined string as a pair of references, so each repeat costs the tail
+ * and a small pair instead of a copy of the head. Heads shorter than SHORTEST_SHARED_HEAD are
+ * not worth the pair; a head seen only once is never made a string of its own.
+ */
+export class SharedHeads {
+  /** Keeps the hidden class alive between parses (see the top of this file). */
+  static readonly idle = new SharedHeads(PlaylistBytes.idle);
+
+  private headStart = 0;
+  private headLength = -1;
+  private head: string | null = null;
+
+  constructor(private readonly source: PlaylistBytes) {}
+
+  /** The string of `[start, end)` (character boundaries, as for PlaylistBytes.text). */
+  take(start: number, end: number): string {
+    const source = this.source;
+    const slash = source.findLast(SLASH, start, end);
+    const headLength = slash + 1 - start;
+    if (slash < 0 || headLength < SHORTEST_SHARED_HEAD) return source.text(start, end);
+    if (headLength !== this.headLength || !this.sameHead(start, headLength)) {
+      this.headStart = start;
+      this.headLength = headLength;
+      this.head = null;
+      return source.text(start, end);
+    }
+    this.head ??= source.text(start, slash + 1);
+    return this.head + source.text(slash + 1, end);
+  }
+
+  private sameHead(start: number, length: number): boolean {
+    const bytes = this.source.bytes;
+    const from = this.headStart;
+    // Heads differ most often near their end (the user, a path), so compare from there.
+    for (let offset = length - 1; offset >= 0; offset--) {
+      if (bytes[from + offset] !== bytes[start + offset]) return false;
+    }
+    return true;
+  }
+}
+
+const SLASH = 47; // '/'
+/** A joined pair takes about as much as 20 characters of a string of its own. */
+const SHORTEST_SHARED_HEAD = 24;
