@@ -179,6 +179,48 @@ const EXPECTED: Array<[string, Expected]> = [
     },
   ],
   [
+    'addresses and logos whose heads repeat, change, differ only in their last byte or hold the only "/"',
+    {
+      guideUrls: [],
+      groups: ['Uncategorised'],
+      items: [
+        [
+          'A',
+          'http://logos.example/ü/long/path/1.png',
+          '',
+          'Uncategorised',
+          'http://host.example:8080/live/user/pass/1.ts',
+        ],
+        [
+          'B',
+          'http://logos.example/ü/long/path/2.png',
+          '',
+          'Uncategorised',
+          'http://host.example:8080/live/user/pass/2.ts',
+        ],
+        ['C', 'http://logos.example/ü/long/path/', '', 'Uncategorised', 'http://host.example:8080/live/user/pass/'],
+        [
+          'D',
+          'http://logos.example/ü/long/patH/4.png',
+          '',
+          'Uncategorised',
+          'http://host.example:8080/live/user/pasS/4.ts',
+        ],
+        [
+          'E',
+          '',
+          '',
+          'Uncategorised',
+          'http://host.example:8080/live/user/pass/5.ts?next=/a/é',
+          { stream_options: { headers: { 'X-Key': '1' } } },
+        ],
+        ['F', '', '', 'Uncategorised', 'http://host.example:8080/live/user/pass/6.ts?next=/a/é'],
+        ['G', '', '', 'Uncategorised', 'http://host.example:8080/live/user/pass/7.ts'],
+        ['H', '', '', 'Uncategorised', '/only-a-slash-at-the-start-of-a-long-line'],
+      ],
+    },
+  ],
+  [
     'values longer than a reused array, with and without characters past ASCII',
     {
       guideUrls: [],
@@ -197,25 +239,27 @@ const EXPECTED: Array<[string, Expected]> = [
   ],
 ];
 
-/** The whole catalogue an Expected stands for: ids by position, items by group in file order. */
-function catalogueOf(expected: Expected): M3UCatalogue {
-  const all = expected.items.map(([name, logo, guideId, group, url, more], index) => ({
-    name,
-    title: name,
-    stream_icon: logo,
-    logo,
-    epg_channel_id: guideId,
-    group,
-    _section: 'live' as const,
-    url,
-    stream_id: `m3u_${index}`,
-    ...more,
-  }));
-  const cats = expected.groups.map((name, index) => ({ category_id: `g_${index}`, category_name: name }));
-  const items = Object.fromEntries(
-    cats.map((category) => [category.category_id, all.filter((item) => item.group === category.category_name)]),
-  );
-  return { cats, items, all, guideUrls: expected.guideUrls, truncated: false };
+/**
+ * The catalogue's items in the Expected form, after checking what follows from them: titles and
+ * icons repeat names and logos, ids go by position, categories by first appearance.
+ */
+function summaryOf(catalogue: M3UCatalogue): Expected {
+  const { cats, all } = catalogue;
+  expect(cats.map((category) => category.category_id)).toEqual(cats.map((_, index) => `g_${index}`));
+  const grouped = cats.map((category) => all.filter((item) => item.group === category.category_name));
+  expect(cats.map((category) => catalogue.items[category.category_id])).toEqual(grouped);
+  expect(catalogue.truncated).toBe(false);
+  return {
+    guideUrls: catalogue.guideUrls,
+    groups: cats.map((category) => category.category_name),
+    items: all.map((item, index) => {
+      const { name, title, stream_icon, logo, epg_channel_id, group, _section, url, stream_id, ...more } = item;
+      expect([title, stream_icon, _section, stream_id]).toEqual([name, logo, 'live', `m3u_${index}`]);
+      const row: Expected['items'][number] = [name, logo, epg_channel_id, group, url];
+      if (Object.keys(more).length > 0) row.push(more);
+      return row;
+    }),
+  };
 }
 
 describe('the byte reader gives what decoding the whole playlist and reading its text gave', () => {
@@ -223,9 +267,8 @@ describe('the byte reader gives what decoding the whole playlist and reading its
     '%s',
     (label, bytes, expected) => {
       expect(EXPECTED.find(([expectedLabel]) => expectedLabel === label)?.[1]).toBe(expected);
-      const wanted = catalogueOf(expected);
-      expect(parseM3UBytes(bytes)).toEqual(wanted);
-      expect(parseM3U(new TextDecoder().decode(bytes))).toEqual(wanted);
+      expect(summaryOf(parseM3UBytes(bytes))).toEqual(expected);
+      expect(summaryOf(parseM3U(new TextDecoder().decode(bytes)))).toEqual(expected);
     },
   );
 

@@ -148,6 +148,19 @@ export const BYTE_FIXTURES: Array<[string, Uint8Array]> = [
     ),
   ],
   [
+    'addresses and logos whose heads repeat, change, differ only in their last byte or hold the only "/"',
+    bytesOf(
+      '#EXTINF:-1 tvg-logo="http://logos.example/ü/long/path/1.png",A\nhttp://host.example:8080/live/user/pass/1.ts\n',
+      '#EXTINF:-1 tvg-logo="http://logos.example/ü/long/path/2.png",B\nhttp://host.example:8080/live/user/pass/2.ts\n',
+      '#EXTINF:-1 tvg-logo="http://logos.example/ü/long/path/",C\nhttp://host.example:8080/live/user/pass/\n',
+      '#EXTINF:-1 tvg-logo="http://logos.example/ü/long/patH/4.png",D\nhttp://host.example:8080/live/user/pasS/4.ts\n',
+      '#EXTINF:-1,E\nhttp://host.example:8080/live/user/pass/5.ts?next=/a/é|X-Key=1\n',
+      '#EXTINF:-1,F\nhttp://host.example:8080/live/user/pass/6.ts?next=/a/é\n',
+      '#EXTINF:-1,G\nhttp://host.example:8080/live/user/pass/7.ts \u00a0\n',
+      '#EXTINF:-1,H\n/only-a-slash-at-the-start-of-a-long-line\n',
+    ),
+  ],
+  [
     'values longer than a reused array, with and without characters past ASCII',
     bytesOf(
       `#EXTINF:-1 tvg-name="${'n'.repeat(300)}" tvg-logo="${'ü'.repeat(5000)}x${'😀'.repeat(3000)}",T\n`,
