@@ -108,6 +108,17 @@ export class PlaylistBytes {
     return at;
   }
 
+  /** The first position of either ASCII byte in `[start, end)`, or `end` when it has neither. */
+  findEither(byte: number, other: number, start: number, end: number): number {
+    const bytes = this.bytes;
+    let at = start;
+    for (; at < end; at++) {
+      const found = bytes[at];
+      if (found === byte || found === other) break;
+    }
+    return at;
+  }
+
   /** The last position of the ASCII `byte` in `[start, end)`, or -1 when it has none. */
   findLast(byte: number, start: number, end: number): number {
     const bytes = this.bytes;

@@ -159,7 +159,7 @@ export function parseM3UBytes(bytes: Uint8Array): M3UCatalogue {
       cats.push({ category_id: id, category_name: entry.group });
       items[id] = group.members;
     } else {
-      // Share one string per group rather than keeping a slice per item.
+      // One string per group, whichever line named it.
       entry.group = group.name;
     }
     // `#EXTVLCOPT` options belong to the next address, whatever entry it ends.
@@ -431,7 +431,7 @@ class LineScanner {
    * counts as an ordinary character. Leaves the line's rare attributes in `rare`.
    */
   readInfoLine(pendingGroup: string): M3UItem {
-    const { source, lineEnd } = this;
+    const { source, bytes, lineEnd } = this;
     this.id = '';
     this.name = '';
     this.logo = '';
@@ -443,28 +443,24 @@ class LineScanner {
     // quote after an equals sign, so walking the quotes of the head visits them all, in order:
     // each opening quote with its closing one, and each closing quote that has an equals sign
     // before it with the quote after it (a value ending in "=" followed by another quote).
-    // Searches give lineEnd for "none"; the first comma at or after `from` is kept until passed.
-    let quote = source.find(QUOTE, this.lineStart, lineEnd);
-    let from = this.lineStart;
-    let comma = -1;
+    // One pass over the head: from each point, the first quote or comma ahead (lineEnd for none).
     let closedAt = -1;
-    let headEnd: number;
-    for (;;) {
-      if (comma < from) comma = source.find(COMMA, from, lineEnd);
-      if (comma < quote || quote === lineEnd) {
-        headEnd = comma;
+    let headEnd = lineEnd;
+    for (let from = this.lineStart; ;) {
+      const quote = source.findEither(QUOTE, COMMA, from, lineEnd);
+      if (quote === lineEnd || bytes[quote] === COMMA) {
+        headEnd = quote;
         break;
       }
       if (closedAt >= 0) this.attribute(closedAt, quote);
       const close = source.find(QUOTE, quote + 1, lineEnd);
       if (close === lineEnd) {
-        headEnd = comma;
+        headEnd = source.find(COMMA, quote + 1, lineEnd);
         break;
       }
       this.attribute(quote, close);
       closedAt = close;
       from = close + 1;
-      quote = source.find(QUOTE, from, lineEnd);
     }
     let name = this.name;
     if (name === '' && headEnd < lineEnd) name = source.trimmedText(headEnd + 1, lineEnd);
