@@ -445,7 +445,7 @@ class LineScanner {
     // before it with the quote after it (a value ending in "=" followed by another quote).
     // One pass over the head: from each point, the first quote or comma ahead (lineEnd for none).
     let closedAt = -1;
-    let headEnd = lineEnd;
+    let headEnd: number;
     for (let from = this.lineStart; ;) {
       const quote = source.findEither(QUOTE, COMMA, from, lineEnd);
       if (quote === lineEnd || bytes[quote] === COMMA) {
