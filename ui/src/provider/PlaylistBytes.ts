@@ -17,6 +17,8 @@ const POOLED_LENGTH_LIMIT = 256;
 /** Characters per String.fromCharCode call for longer values: well within the argument limits. */
 const CALL_UNITS = 8192;
 const REPLACEMENT = 0xfffd;
+/** The most room for decoded characters kept between values. */
+const KEPT_DECODE_UNITS = 65_536;
 
 // pooledUnits[n]: a plain array of n small integers. String.fromCharCode.apply takes plain arrays
 // far faster than typed arrays in this engine, and an array of the exact length needs no slicing.
@@ -155,11 +157,14 @@ export class PlaylistBytes {
 
   /** text() for a range holding bytes past ASCII. */
   private decoded(start: number, end: number): string {
-    if (decodedUnits.length < end - start) decodedUnits = new Uint16Array(end - start);
-    const count = decodeInto(this.bytes, start, end, decodedUnits);
-    if (count > POOLED_LENGTH_LIMIT) return joinedUnits(decodedUnits, 0, count);
+    const length = end - start;
+    // A value of megabytes gets room of its own rather than keeping that much for good.
+    if (decodedUnits.length < length && length <= KEPT_DECODE_UNITS) decodedUnits = new Uint16Array(length);
+    const decoded = decodedUnits.length >= length ? decodedUnits : new Uint16Array(length);
+    const count = decodeInto(this.bytes, start, end, decoded);
+    if (count > POOLED_LENGTH_LIMIT) return joinedUnits(decoded, 0, count);
     const units = unitsOfLength(count);
-    for (let index = 0; index < count; index++) units[index] = decodedUnits[index]!;
+    for (let index = 0; index < count; index++) units[index] = decoded[index]!;
     return String.fromCharCode.apply(null, units);
   }
 }
