@@ -7,6 +7,9 @@
 // and the next load would run unoptimised while it is rebuilt.
 import { PlaylistBytes } from './PlaylistBytes';
 
+/** Places an interner starts with; it doubles them as it fills. */
+const INITIAL_SLOTS = 256;
+
 /** Hands out one string per distinct run of the playlist's bytes. Known runs are found by a hash
  * of their bytes, so a run seen before costs no new string, not even a throw-away one. */
 export class TextInterner {
@@ -14,12 +17,12 @@ export class TextInterner {
   static readonly idle = new TextInterner(PlaylistBytes.idle);
 
   // For each string handed out, where its bytes first came: two runs of equal bytes decode alike.
-  private readonly byHash = new Map<number, number>();
   private readonly strings: string[] = [];
   private readonly starts: number[] = [];
   private readonly lengths: number[] = [];
-  // Runs whose hash is taken by other bytes; rare enough that a keyed map suffices.
-  private readonly colliding = new Map<string, string>();
+  // An open-addressed table of 1 + the index of each string, at its hash and the places after it:
+  // far cheaper to probe than a Map, and runs whose hashes collide simply take the next place.
+  private slots = new Int32Array(INITIAL_SLOTS);
   private last = -1;
 
   constructor(private readonly source: PlaylistBytes) {}
@@ -29,22 +32,44 @@ export class TextInterner {
     // Playlists often list a group's entries together: many runs equal the one before.
     const last = this.last;
     if (last >= 0 && this.sameBytes(last, start, end)) return this.strings[last]!;
-    const hash = hashOf(this.source.bytes, start, end);
-    const known = this.byHash.get(hash);
-    if (known === undefined) {
-      const index = this.strings.length;
-      this.strings.push(this.source.text(start, end));
-      this.starts.push(start);
-      this.lengths.push(end - start);
-      this.byHash.set(hash, index);
-      this.last = index;
-      return this.strings[index]!;
+    const slots = this.slots;
+    const mask = slots.length - 1;
+    for (let slot = hashOf(this.source.bytes, start, end) & mask; ; slot = (slot + 1) & mask) {
+      const known = slots[slot]! - 1;
+      if (known < 0) {
+        slots[slot] = this.add(start, end) + 1;
+        break;
+      }
+      if (this.sameBytes(known, start, end)) {
+        this.last = known;
+        return this.strings[known]!;
+      }
     }
-    if (this.sameBytes(known, start, end)) {
-      this.last = known;
-      return this.strings[known]!;
+    // Kept at most half full, so that a probe ends soon.
+    if (this.strings.length * 2 > slots.length) this.grow();
+    return this.strings[this.last]!;
+  }
+
+  private add(start: number, end: number): number {
+    const index = this.strings.length;
+    this.strings.push(this.source.text(start, end));
+    this.starts.push(start);
+    this.lengths.push(end - start);
+    this.last = index;
+    return index;
+  }
+
+  private grow(): void {
+    const slots = new Int32Array(this.slots.length * 2);
+    const mask = slots.length - 1;
+    const bytes = this.source.bytes;
+    for (let index = 0; index < this.strings.length; index++) {
+      const start = this.starts[index]!;
+      let slot = hashOf(bytes, start, start + this.lengths[index]!) & mask;
+      while (slots[slot] !== 0) slot = (slot + 1) & mask;
+      slots[slot] = index + 1;
     }
-    return this.shareColliding(this.source.text(start, end));
+    this.slots = slots;
   }
 
   private sameBytes(index: number, start: number, end: number): boolean {
@@ -57,16 +82,9 @@ export class TextInterner {
     }
     return true;
   }
-
-  private shareColliding(piece: string): string {
-    const known = this.colliding.get(piece);
-    if (known !== undefined) return known;
-    this.colliding.set(piece, piece);
-    return piece;
-  }
 }
 
-/** A 30-bit hash of `bytes[start, end)`: small integers keep the map lookups cheap. */
+/** A 30-bit hash of `bytes[start, end)`. */
 function hashOf(bytes: Uint8Array, start: number, end: number): number {
   let hash = end - start;
   for (let position = start; position < end; position++) {
