@@ -58,11 +58,18 @@ async function open(page: Page, keys: Record<string, string>, ready: string): Pr
 
 /**
  * Instruments the engine: every move is timed; with `fixedNeighbour` a move only focuses the
- * control `step` places further in the list of `selector` (the baseline).
+ * control `step` places further in the list of `selector` (the baseline). The focus starts on the
+ * first control matching `start` (by default the first of `selector`).
  */
-async function instrument(page: Page, selector: string, mode: 'engine' | 'fixed', step: number): Promise<void> {
+async function instrument(
+  page: Page,
+  selector: string,
+  mode: 'engine' | 'fixed',
+  step: number,
+  start: string = selector,
+): Promise<void> {
   await page.evaluate(
-    (wanted, how, stride) => {
+    (wanted, how, stride, from) => {
       interface Engine {
         current: HTMLElement | null;
         runMove(direction: string): void;
@@ -94,13 +101,14 @@ async function instrument(page: Page, selector: string, mode: 'engine' | 'fixed'
         }
         record.benchTimes.push(performance.now() - started);
       };
-      const first = document.querySelector<HTMLElement>(wanted)!;
+      const first = document.querySelector<HTMLElement>(from)!;
       first.scrollIntoView({ block: 'start' });
       engine.focusRequest(first);
     },
     selector,
     mode,
     step,
+    start,
   );
 }
 
@@ -211,6 +219,17 @@ try {
   await instrument(page, '.guide-programme', 'fixed', 1);
   const rightFixed = await hold(page, 'ArrowRight', 'guide-right-fixed');
   console.log(line('guide Right along programmes', right, rightFixed));
+  // A hold that starts on the last programme of a row: nothing lies to its right in view, so the
+  // first search reaches every row below the view. The page is opened afresh, as after a
+  // section change, so no row out of view was measured before.
+  await open(page, { nav_section: 'live', iptv_view: 'table' }, '.guide-row');
+  await page.waitForFunction(() => document.querySelectorAll('.guide-row[data-filled]').length >= 40);
+  const rowEnd = '.guide-row .guide-programme:last-child';
+  await instrument(page, '.guide-programme', 'engine', 1, rowEnd);
+  const fromEnd = await hold(page, 'ArrowRight', 'guide-right-row-end-engine');
+  await instrument(page, '.guide-programme', 'fixed', 1, rowEnd);
+  const fromEndFixed = await hold(page, 'ArrowRight', 'guide-right-row-end-fixed');
+  console.log(line('guide Right from the end of a row', fromEnd, fromEndFixed));
 } finally {
   await app.kill();
   await provider.close();

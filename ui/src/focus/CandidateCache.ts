@@ -19,6 +19,12 @@ export const REFRESH_STEP_MS = 8;
 /** Attributes that panel selectors name (besides classes and `hidden`). */
 export const MATCHED_ATTRIBUTES = ['data-focus-trap', 'data-modal'];
 
+/**
+ * A move's searches measure far groups for about this long at most (past the first group); a
+ * search stopped there answers nothing the caller may use (see searchCut).
+ */
+export const SEARCH_BUDGET_MS = 8;
+
 /** Slack for rounding when a group's lowest score is held against the best one found. */
 const SCORE_SLACK = 0.01;
 /** Slack for rounding when a measured control is checked to lie inside its group's box. */
@@ -114,6 +120,9 @@ export class CandidateCache {
     list: null,
     byZone: new Map(),
   };
+  private searchesStartedMs = 0;
+  private searchBudgetMs = Infinity;
+  private cut = false;
   private readonly observer: MutationObserver;
   private readonly onResize = () => this.drop();
 
@@ -403,6 +412,25 @@ export class CandidateCache {
   }
 
   /**
+   * Starts the searches of one move: from now on `nearest` measures far groups for at most
+   * `budgetMs` (Infinity: as many as it needs), one group at least each search.
+   */
+  startSearches(budgetMs: number): void {
+    this.searchesStartedMs = this.now();
+    this.searchBudgetMs = budgetMs;
+    this.cut = false;
+  }
+
+  /**
+   * Whether a search since startSearches stopped with groups left unmeasured that could hold a
+   * nearer candidate: its answer may be wrong, and the move must be run again. The groups it
+   * measured stay measured, so a search run again goes further.
+   */
+  get searchCut(): boolean {
+    return this.cut;
+  }
+
+  /**
    * Index in `list` of the nearest candidate in `direction` from `from`, as geometry's nearest
    * over their boxes (`live` ones read from the page). A group of deferred controls is measured
    * only while its box lets one of them score as well as the best found.
@@ -425,10 +453,15 @@ export class CandidateCache {
     let found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
     let layers: DOMRect[] | null = null;
     let indexOf: Map<Element, number> | null = null;
+    let measuredGroups = 0;
     // A group that could tie is measured too: equal scores go to the earlier control.
     for (const group of waiting) {
       if (group.lowest > found.score + SCORE_SLACK) break;
       if (!this.boxCache.isGroup(group.root)) continue;
+      if (measuredGroups++ > 0 && this.now() - this.searchesStartedMs >= this.searchBudgetMs) {
+        this.cut = true;
+        break;
+      }
       layers ??= floatingLayers();
       const measured = this.measureGroup(group.root, layers);
       if (!measured) {

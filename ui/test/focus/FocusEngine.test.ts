@@ -630,6 +630,46 @@ describe('rows that lay their content out only near the view', () => {
     }
   });
 
+  it('a search at the end of a row that would measure far rows past a frame is cut short, and the press lands frames later where measuring them all would', async () => {
+    // One programme a row, but a second one in far rows 14 and 15: from the end of row 1, Right
+    // has nothing in view and reaches row 14; a move made twice would go on to row 15.
+    const rows = document.createElement('div');
+    document.body.append(rows);
+    for (let index = 0; index < 18; index++) {
+      const top = 300 + index * 60;
+      const row = document.createElement('div');
+      row.style.setProperty('content-visibility', 'auto');
+      place(row, [0, top, 2600, 56]);
+      rows.append(row);
+      element('button', `p-${index}-0`, [460, top + 4, 796, 48], row);
+      if (index === 14) element('button', 'p-14-1', [1300, top + 4, 296, 48], row);
+      if (index === 15) element('button', 'p-15-1', [1900, top + 4, 296, 48], row);
+    }
+    // Each far programme takes 3 ms to lay out and measure.
+    const placed = HTMLElement.prototype.getBoundingClientRect;
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      if (/^p-(9|1\d)-/.test(this.id)) clock.time += 3;
+      return placed.call(this);
+    };
+    try {
+      engine.focusRequest('p-1-0');
+      key('keydown', 'ArrowRight');
+      key('keyup', 'ArrowRight');
+      clock.nextFrame();
+      expect(focused()).toBe('p-1-0');
+      let frames = 1;
+      for (; frames < 20 && focused() === 'p-1-0'; frames++) clock.nextFrame();
+      expect(focused()).toBe('p-14-1');
+      expect(frames).toBeGreaterThan(2);
+      for (let more = 0; more < 5; more++) clock.nextFrame();
+      clock.advance(0);
+      clock.nextFrame();
+      expect(focused()).toBe('p-14-1');
+    } finally {
+      HTMLElement.prototype.getBoundingClientRect = placed;
+    }
+  });
+
   it('under a held Left or Right key are measured between frames, as a search at the end of a row needs them all', async () => {
     const { programmesOf, measured, restore } = spiedGuide();
     try {
