@@ -59,14 +59,15 @@ async function open(page: Page, keys: Record<string, string>, ready: string): Pr
 /**
  * Instruments the engine: every move is timed; with `fixedNeighbour` a move only focuses the
  * control `step` places further in the list of `selector` (the baseline). The focus starts on the
- * first control matching `start` (by default the first of `selector`).
+ * first of them, or with `start` 'rowEnd' on the guide programme that ends a row in view and
+ * starts right-most (read from its inline style, so no row is laid out): nothing lies to its right.
  */
 async function instrument(
   page: Page,
   selector: string,
   mode: 'engine' | 'fixed',
   step: number,
-  start: string = selector,
+  start: 'first' | 'rowEnd' = 'first',
 ): Promise<void> {
   await page.evaluate(
     (wanted, how, stride, from) => {
@@ -101,7 +102,11 @@ async function instrument(
         }
         record.benchTimes.push(performance.now() - started);
       };
-      const first = document.querySelector<HTMLElement>(from)!;
+      let first = document.querySelector<HTMLElement>(wanted)!;
+      if (from === 'rowEnd') {
+        const ends = [...document.querySelectorAll<HTMLElement>('.guide-row .guide-programme:last-child')].slice(0, 8);
+        first = ends.reduce((best, end) => (parseFloat(end.style.left) > parseFloat(best.style.left) ? end : best));
+      }
       first.scrollIntoView({ block: 'start' });
       engine.focusRequest(first);
     },
@@ -219,15 +224,14 @@ try {
   await instrument(page, '.guide-programme', 'fixed', 1);
   const rightFixed = await hold(page, 'ArrowRight', 'guide-right-fixed');
   console.log(line('guide Right along programmes', right, rightFixed));
-  // A hold that starts on the last programme of a row: nothing lies to its right in view, so the
-  // first search reaches every row below the view. The page is opened afresh, as after a
-  // section change, so no row out of view was measured before.
+  // A hold that starts on a programme that nothing lies to the right of: the first search reaches
+  // every row below the view. The page is opened afresh, as after a section change, so no row
+  // out of view was measured before.
   await open(page, { nav_section: 'live', iptv_view: 'table' }, '.guide-row');
   await page.waitForFunction(() => document.querySelectorAll('.guide-row[data-filled]').length >= 40);
-  const rowEnd = '.guide-row .guide-programme:last-child';
-  await instrument(page, '.guide-programme', 'engine', 1, rowEnd);
+  await instrument(page, '.guide-programme', 'engine', 1, 'rowEnd');
   const fromEnd = await hold(page, 'ArrowRight', 'guide-right-row-end-engine');
-  await instrument(page, '.guide-programme', 'fixed', 1, rowEnd);
+  await instrument(page, '.guide-programme', 'fixed', 1, 'rowEnd');
   const fromEndFixed = await hold(page, 'ArrowRight', 'guide-right-row-end-fixed');
   console.log(line('guide Right from the end of a row', fromEnd, fromEndFixed));
 } finally {
