@@ -238,6 +238,54 @@ export class BoxCache {
     return null;
   }
 
+  /**
+   * Whether every control of `list` kept as measured, and every group's box, is where the page
+   * has it now, but for those inside `regions` (about to be collected again): after elements were
+   * added or removed in `changed` (parents) where no element around them both contains its
+   * layout and kept its box, nothing else moved. A control inside an element that contains its
+   * layout, and no such change, is checked by that element's box: nothing else inside it changed
+   * but in `regions` or in elements that contain their layout and kept their boxes (any other
+   * change drops the cache).
+   */
+  stillPlaced(list: readonly Element[], regions: readonly Element[], changed: readonly Node[]): boolean {
+    const checked = new Map<Element, boolean>();
+    const untouched = new Map<Element, boolean>();
+    const vouches = (boundary: Element): boolean => {
+      let known = untouched.get(boundary);
+      if (known === undefined) {
+        known = !changed.some((parent) => boundary.contains(parent));
+        untouched.set(boundary, known);
+      }
+      return known;
+    };
+    const placed = (element: Element, measured: Measured): boolean => {
+      let known = checked.get(element);
+      if (known === undefined) {
+        const [expected] = this.shifted([measured]);
+        known = element.isConnected && sameBox(expected!, element.getBoundingClientRect());
+        checked.set(element, known);
+      }
+      return known;
+    };
+    for (const element of list) {
+      if (!element.isConnected || regions.some((region) => region.contains(element))) continue;
+      const root = this.deferred.get(element as HTMLElement);
+      if (root) {
+        const bound = this.bounds.get(root);
+        if (bound && !placed(root, bound)) return false;
+        continue;
+      }
+      const measured = this.measured.get(element);
+      if (!measured) continue;
+      let boundary: Element | null = element;
+      while (boundary && !this.boundaries.has(boundary)) boundary = boundary.parentElement;
+      const still =
+        boundary && vouches(boundary) ? placed(boundary, this.boundaries.get(boundary)!) : placed(element, measured);
+      if (!still) return false;
+    }
+    return true;
+  }
+
   /** Records an element that contains its layout, and its siblings that do too. */
   private recordBoundary(element: Element, outer: readonly Scroller[]): void {
     if (this.boundaries.has(element)) return;

@@ -70,9 +70,21 @@ function zonesOf(list: readonly Element[]): Map<Element, Zone> {
   );
 }
 
-/** Elements added or removed since the list was taken: the parents whose children changed. */
+/** Elements added or removed since the list was taken. */
 interface Pending {
+  /** The parents whose children changed. */
   parents: Set<Node>;
+  /** The nodes added, by parent. */
+  added: Map<Node, Node[]>;
+  /** Whether a style sheet came or went: any control may look different without moving. */
+  sheets: boolean;
+}
+
+/** Whether a node added or removed is or holds a style sheet. */
+function holdsSheet(node: Node): boolean {
+  if (!(node instanceof Element)) return false;
+  const sheet = 'style, link[rel~="stylesheet"]';
+  return node.matches(sheet) || node.querySelector(sheet) !== null;
 }
 
 /** A list being collected afresh in steps while the kept one serves a held key. */
@@ -157,8 +169,14 @@ export class CandidateCache {
       if (record.type === 'childList') {
         shown = true;
         if (this.list) {
-          this.pending ??= { parents: new Set() };
-          this.pending.parents.add(record.target);
+          const pending = (this.pending ??= { parents: new Set(), added: new Map(), sheets: false });
+          pending.parents.add(record.target);
+          if (record.addedNodes.length > 0) {
+            const added = pending.added.get(record.target) ?? [];
+            added.push(...record.addedNodes);
+            pending.added.set(record.target, added);
+          }
+          pending.sheets ||= [...record.addedNodes, ...record.removedNodes].some(holdsSheet);
         }
       } else if (record.attributeName === 'hidden' || record.attributeName === 'disabled') {
         shown = true;
@@ -235,29 +253,39 @@ export class CandidateCache {
   }
 
   /**
-   * Brings the list up to date after elements were added or removed: when every change lies
-   * inside an element that contains its layout and kept its box, only the candidates inside those
-   * are collected again; otherwise the list is dropped.
+   * Brings the list up to date after elements were added or removed: a change inside an element
+   * that contains its layout and kept its box has only the candidates inside that element
+   * collected again. Elsewhere (a page of rows appended to a list, say) only the added elements
+   * are collected, provided every kept candidate and group is still where it was measured;
+   * otherwise the list is dropped.
    */
   private patch(scope: Element): void {
     const list = this.list!;
-    const parents = this.pending!.parents;
+    const { parents, added, sheets } = this.pending!;
     this.pending = null;
     this.boxCache.newPass();
     const regions: Element[] = [];
-    if (!scope.isConnected || floatingLayers().length > 0) {
+    if (!scope.isConnected || sheets || floatingLayers().length > 0) {
       this.drop();
       return;
     }
+    const unbounded: Node[] = [];
     for (const parent of parents) {
       // Inside a removed subtree: its candidates go with it.
       if (!parent.isConnected) continue;
-      const region = this.boxCache.unchangedBoundaryOf(parent);
-      if (!region || !scope.contains(region) || region === scope) {
-        this.drop();
-        return;
-      }
-      if (!regions.some((known) => known.contains(region))) regions.push(region);
+      const boundary = this.boxCache.unchangedBoundaryOf(parent);
+      const inside = boundary !== null && scope.contains(boundary) && boundary !== scope;
+      if (!inside) unbounded.push(parent);
+      const found = inside
+        ? [boundary]
+        : (added.get(parent) ?? []).filter(
+            (node): node is Element => node instanceof Element && node !== scope && scope.contains(node),
+          );
+      for (const region of found) if (!regions.some((known) => known.contains(region))) regions.push(region);
+    }
+    if (unbounded.length > 0 && !this.boxCache.stillPlaced(list, regions, unbounded)) {
+      this.drop();
+      return;
     }
     const outermost = regions.filter((region) => !regions.some((other) => other !== region && other.contains(region)));
     this.list = recollect(scope, list, outermost, this.boxCache, (fresh) => {

@@ -436,6 +436,28 @@ describe('kept candidate boxes', () => {
     expect(focused()).toBe('p3');
   });
 
+  it('cards appended where nothing contains the layout are found, and an append that moved the earlier cards renews their boxes', async () => {
+    const grid = document.querySelector<HTMLElement>('.grid')!;
+    const card = (id: string, rect: Rect) => element('div', id, rect, grid, 'card');
+    engine.focusRequest('card-00');
+    await press('ArrowRight');
+    expect(focused()).toBe('card-01');
+    // A page of cards appended below the others.
+    for (let column = 0; column < 3; column++) card(`new-${column}`, [250 + column * 120, 420, 100, 150]);
+    await press('ArrowDown');
+    await press('ArrowDown');
+    expect(focused()).toBe('new-1');
+    engine.focusRequest('card-01');
+    // The next card appended narrows the grid to two columns (a scroll bar showed): the kept
+    // boxes would put card-11 below card-01.
+    const cards = [...grid.children];
+    card('late', [0, 0, 100, 150]);
+    for (const [index, each] of [...cards, grid.lastElementChild!].entries())
+      place(each, [250 + (index % 2) * 120, 100 + Math.floor(index / 2) * 160, 100, 150]);
+    await press('ArrowDown');
+    expect(focused()).toBe('card-10');
+  });
+
   it('under a held key an old list serves past its lifetime while a fresh one is collected between frames', async () => {
     const late = document.getElementById('card-02')!;
     place(late, [0, 0, 0, 0]);
