@@ -227,15 +227,17 @@ export class CandidateCache {
     const nowMs = this.now();
     const held = nowMs - this.lastAskedMs <= CACHE_LIFETIME_MS;
     this.lastAskedMs = nowMs;
-    if (this.list && this.scope === scope && this.pending) this.patch(scope);
-    else if (this.list && this.scope !== scope) this.drop();
-    if (this.list && nowMs - this.takenAtMs > CACHE_LIFETIME_MS) {
-      const refresh = this.refresh;
-      if (refresh?.done && refresh.scope === scope) this.adopt(refresh);
-      // A held key keeps an old list while the fresh one is collected, unless changes to the page
-      // kept interrupting the collecting for another lifetime.
-      else if (held && nowMs - this.takenAtMs <= 2 * CACHE_LIFETIME_MS) this.startRefresh(scope, nowMs);
-      else this.drop();
+    const ageMs = nowMs - this.takenAtMs;
+    const refresh = this.refresh;
+    const adoptable = refresh !== null && refresh.done && refresh.scope === scope;
+    // A held key keeps an old list while the fresh one is collected, unless changes to the page
+    // kept interrupting the collecting for another lifetime. A list that goes is not patched first.
+    const kept = ageMs <= CACHE_LIFETIME_MS || adoptable || (held && ageMs <= 2 * CACHE_LIFETIME_MS);
+    if (this.list && (this.scope !== scope || !kept)) this.drop();
+    if (this.list && this.pending) this.patch(scope);
+    if (this.list && ageMs > CACHE_LIFETIME_MS) {
+      if (adoptable && this.refresh === refresh) this.adopt(refresh);
+      else this.startRefresh(scope, nowMs);
     }
     if (this.list) return this.list;
     this.boxCache.clear();
@@ -281,13 +283,13 @@ export class CandidateCache {
         : (added.get(parent) ?? []).filter(
             (node): node is Element => node instanceof Element && node !== scope && scope.contains(node),
           );
-      for (const region of found) if (!regions.some((known) => known.contains(region))) regions.push(region);
+      regions.push(...found);
     }
-    if (unbounded.length > 0 && !this.boxCache.stillPlaced(list, regions, unbounded)) {
+    if (unbounded.length > 0 && !this.boxCache.stillPlaced(list, insideAny(regions), unbounded)) {
       this.drop();
       return;
     }
-    const outermost = regions.filter((region) => !regions.some((other) => other !== region && other.contains(region)));
+    const outermost = outermostOf(regions);
     this.list = recollect(scope, list, outermost, this.boxCache, (fresh) => {
       for (const [element, zone] of zonesOf(fresh)) this.zones.set(element, zone);
     });
@@ -383,9 +385,7 @@ export class CandidateCache {
     if (refresh.regions.length > 0) {
       refresh.boxes.newPass();
       const regions = refresh.regions.filter((region) => region.isConnected);
-      const outermost = regions.filter(
-        (region) => !regions.some((other) => other !== region && other.contains(region)),
-      );
+      const outermost = outermostOf(regions);
       list = recollect(refresh.scope, list, outermost, refresh.boxes);
     }
     this.take(refresh.scope, list, refresh.startedMs);
@@ -560,14 +560,13 @@ function recollect(
   boxes: BoxCache,
   fresh: (found: HTMLElement[]) => void = () => undefined,
 ): HTMLElement[] {
-  let kept = list.filter(
-    (element) => element.isConnected && scope.contains(element) && !regions.some((region) => region.contains(element)),
-  );
+  const inside = insideAny(regions);
+  let kept = list.filter((element) => element.isConnected && scope.contains(element) && !inside(element));
   // Only called while no floating layer covers anything.
   const layers: DOMRect[] = [];
   const farAround = farContentFinder(boxes);
+  boxes.forgetInside(inside);
   for (const region of regions) {
-    boxes.forgetInside(region);
     const found = stopsIn(region).filter((element) => collectStop(element, layers, boxes, farAround));
     if (found.length === 0) continue;
     fresh(found);
@@ -575,6 +574,32 @@ function recollect(
     kept = [...kept.slice(0, at), ...found, ...kept.slice(at)];
   }
   return kept;
+}
+
+/**
+ * Whether a node lies inside one of `regions` (or is one), each ancestor looked at once for all
+ * the nodes asked about: a page of rows appended is many regions over hundreds of candidates.
+ */
+export function insideAny(regions: readonly Element[]): (node: Node) => boolean {
+  const known = new Map<Node, boolean>(regions.map((region) => [region, true]));
+  const inside = (node: Node): boolean => {
+    let found = known.get(node);
+    if (found === undefined) {
+      found = node.parentNode !== null && inside(node.parentNode);
+      known.set(node, found);
+    }
+    return found;
+  };
+  return inside;
+}
+
+/** The regions that lie inside no other one, in the order given, each once. */
+function outermostOf(regions: readonly Element[]): Element[] {
+  const all = new Set(regions);
+  return [...all].filter((region) => {
+    for (let outer = region.parentElement; outer; outer = outer.parentElement) if (all.has(outer)) return false;
+    return true;
+  });
 }
 
 /** The index of the first element of `list` (in page order) that comes after `region`'s whole subtree. */
