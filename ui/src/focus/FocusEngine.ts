@@ -32,6 +32,7 @@ import {
 } from './geometry';
 import { backAction } from './back';
 import { pageClock, type FrameClock } from './frameClock';
+import { ARROWS, BACK_KEYS, MENU_KEYS, PLAY_KEYS, PLAY_KEY_CODES } from './keys';
 import { callHook, pageHooks } from './hooks';
 import { Glow, HintBar, isAndroid, isTelevision } from './marks';
 
@@ -49,22 +50,6 @@ export const POINTER_HIDDEN_CLASS = 'tv-pointer-hidden';
 export const DEVICE_CLASS = 'tv-device';
 export { EXPANDED_CLASS };
 export type { FrameClock };
-
-const ARROWS: Record<string, Direction> = {
-  ArrowLeft: 'left',
-  ArrowRight: 'right',
-  ArrowUp: 'up',
-  ArrowDown: 'down',
-  Left: 'left',
-  Right: 'right',
-  Up: 'up',
-  Down: 'down',
-};
-const PLAY_KEYS = new Set(['MediaPlayPause', 'MediaPlay', 'MediaPause', 'Play']);
-const PLAY_KEY_CODES = new Set([179, 415]);
-const MENU_KEYS = new Set(['ContextMenu', 'Menu']);
-/** Back on a keyboard: Backspace outside text fields; the browser's own Back keys. */
-const BACK_KEYS = new Set(['Backspace', 'BrowserBack', 'GoBack']);
 
 export interface EngineOptions {
   clock?: FrameClock;
