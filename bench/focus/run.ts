@@ -59,15 +59,14 @@ async function open(page: Page, keys: Record<string, string>, ready: string): Pr
 /**
  * Instruments the engine: every move is timed; with `fixedNeighbour` a move only focuses the
  * control `step` places further in the list of `selector` (the baseline). The focus starts on the
- * first of them, or with `start` 'rowEnd' on the guide programme that ends a row in view and
- * starts right-most (read from its inline style, so no row is laid out): nothing lies to its right.
+ * first of them, or on the first control matching `start`.
  */
 async function instrument(
   page: Page,
   selector: string,
   mode: 'engine' | 'fixed',
   step: number,
-  start: 'first' | 'rowEnd' = 'first',
+  start: string = selector,
 ): Promise<void> {
   await page.evaluate(
     (wanted, how, stride, from) => {
@@ -102,11 +101,7 @@ async function instrument(
         }
         record.benchTimes.push(performance.now() - started);
       };
-      let first = document.querySelector<HTMLElement>(wanted)!;
-      if (from === 'rowEnd') {
-        const ends = [...document.querySelectorAll<HTMLElement>('.guide-row .guide-programme:last-child')].slice(0, 8);
-        first = ends.reduce((best, end) => (parseFloat(end.style.left) > parseFloat(best.style.left) ? end : best));
-      }
+      const first = document.querySelector<HTMLElement>(from)!;
       first.scrollIntoView({ block: 'start' });
       engine.focusRequest(first);
     },
@@ -224,16 +219,21 @@ try {
   await instrument(page, '.guide-programme', 'fixed', 1);
   const rightFixed = await hold(page, 'ArrowRight', 'guide-right-fixed');
   console.log(line('guide Right along programmes', right, rightFixed));
-  // A hold that starts on a programme that nothing lies to the right of: the first search reaches
-  // every row below the view. The page is opened afresh, as after a section change, so no row
-  // out of view was measured before.
+  // A Right hold that starts where nothing lies to the right: at the end of the rows in view, on
+  // the guide's Now button (right of every programme in view, so a hold from a row's end reaches
+  // it first). Its first search reaches every row below the view. The page is opened afresh, as
+  // after a section change, so no row out of view was measured before.
   await open(page, { nav_section: 'live', iptv_view: 'table' }, '.guide-row');
   await page.waitForFunction(() => document.querySelectorAll('.guide-row[data-filled]').length >= 40);
-  await instrument(page, '.guide-programme', 'engine', 1, 'rowEnd');
+  // The page settles from the focusing first.
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 300));
+  await instrument(page, '.guide-programme', 'engine', 1, '.guide-now-button');
+  await settle();
   const fromEnd = await hold(page, 'ArrowRight', 'guide-right-row-end-engine');
-  await instrument(page, '.guide-programme', 'fixed', 1, 'rowEnd');
+  await instrument(page, '.guide-programme', 'fixed', 1, '.guide-now-button');
+  await settle();
   const fromEndFixed = await hold(page, 'ArrowRight', 'guide-right-row-end-fixed');
-  console.log(line('guide Right from the end of a row', fromEnd, fromEndFixed));
+  console.log(line('guide Right from the end of the rows (Now button)', fromEnd, fromEndFixed));
 } finally {
   await app.kill();
   await provider.close();
