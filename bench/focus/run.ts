@@ -219,21 +219,27 @@ try {
   await instrument(page, '.guide-programme', 'fixed', 1);
   const rightFixed = await hold(page, 'ArrowRight', 'guide-right-fixed');
   console.log(line('guide Right along programmes', right, rightFixed));
-  // A Right hold that starts where nothing lies to the right: at the end of the rows in view, on
-  // the guide's Now button (right of every programme in view, so a hold from a row's end reaches
-  // it first). Its first search reaches every row below the view. The page is opened afresh, as
+  // A Right hold that starts where nothing lies to the right: on the programme that starts last
+  // among those that end the rows (told by its inline style, so no row is laid out), its row
+  // at the top. Its first search reaches every row out of view. The page is opened afresh, as
   // after a section change, so no row out of view was measured before.
   await open(page, { nav_section: 'live', iptv_view: 'table' }, '.guide-row');
   await page.waitForFunction(() => document.querySelectorAll('.guide-row[data-filled]').length >= 40);
+  await page.evaluate(() => {
+    const ends = [...document.querySelectorAll<HTMLElement>('.guide-row .guide-programme:last-child')];
+    const last = ends.reduce((best, end) => (parseFloat(end.style.left) > parseFloat(best.style.left) ? end : best));
+    last.dataset.benchStart = '';
+  });
+  const rowsEnd = '[data-bench-start]';
   // The page settles from the focusing first.
   const settle = () => new Promise((resolve) => setTimeout(resolve, 300));
-  await instrument(page, '.guide-programme', 'engine', 1, '.guide-now-button');
+  await instrument(page, '.guide-programme', 'engine', 1, rowsEnd);
   await settle();
   const fromEnd = await hold(page, 'ArrowRight', 'guide-right-row-end-engine');
-  await instrument(page, '.guide-programme', 'fixed', 1, '.guide-now-button');
+  await instrument(page, '.guide-programme', 'fixed', 1, rowsEnd);
   await settle();
   const fromEndFixed = await hold(page, 'ArrowRight', 'guide-right-row-end-fixed');
-  console.log(line('guide Right from the end of the rows (Now button)', fromEnd, fromEndFixed));
+  console.log(line('guide Right from the end of the rows', fromEnd, fromEndFixed));
 } finally {
   await app.kill();
   await provider.close();
