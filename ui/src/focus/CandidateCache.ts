@@ -109,13 +109,16 @@ interface Refresh {
  * most 500 ms, and while nothing on the page changed: a control hidden, shown, enabled or
  * disabled; a class or inline style changed; the window resized. Elements added or removed
  * inside an element that contains its layout and kept its box change only the candidates inside
- * it, which are collected again; elsewhere they renew the whole list. Scrolling keeps them: the
- * boxes follow their scrollers. Under a held key (the list asked for within the last 500 ms) an
- * old list serves on while a fresh one is collected in steps between frames, for at most another
- * 500 ms. Controls inside far rows that lay out their content only near the view stay in the list
- * unmeasured, in groups bounded by their row's box, until a search could pick one of them; callers
- * read boxes through `nearest`, `boxesWhere` or, after `resolved`, `boxes`. Also the elements
- * matching a selector, kept while no element, class or attribute that a selector may name changed.
+ * it, which are collected again; elsewhere only the added elements are collected, when every
+ * other candidate is still where it was measured, and the whole list is renewed when one moved.
+ * Scrolling keeps them: the boxes follow their scrollers. Under a held key (the list asked for
+ * within the last 500 ms) an old list serves on while a fresh one is collected in steps between
+ * frames, for at most another 500 ms. Controls inside far rows that lay out their content only
+ * near the view stay in the list unmeasured, in groups bounded by their row's box, until a search
+ * could pick one of them (a search that would measure them past a move's budget is cut short, see
+ * searchCut); callers read boxes through `nearest`, `boxesWhere` or, after `resolved`, `boxes`.
+ * Also the elements matching a selector, kept while no element, class or attribute that a
+ * selector may name changed.
  */
 export class CandidateCache {
   private list: HTMLElement[] | null = null;
