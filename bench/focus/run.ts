@@ -222,9 +222,22 @@ try {
   // A Right hold that starts where nothing lies to the right: on the programme that starts last
   // among those that end the rows (told by its inline style, so no row is laid out), its row
   // at the top. Its first search reaches every row out of view. The page is opened afresh, as
-  // after a section change, so no row out of view was measured before.
+  // after a section change, so no row out of view was measured before, and scrolled down for
+  // 160 rows, as after a while of reading the guide.
   await open(page, { nav_section: 'live', iptv_view: 'table' }, '.guide-row');
-  await page.waitForFunction(() => document.querySelectorAll('.guide-row[data-filled]').length >= 40);
+  for (let rows = 40; rows <= 160; rows += 40) {
+    await page.waitForFunction(
+      (count) => document.querySelectorAll('.guide-row[data-filled]').length >= count,
+      {},
+      rows,
+    );
+    if (rows < 160) {
+      await page.evaluate(() => {
+        const area = document.querySelector('.guide-area')!;
+        area.scrollTop = area.scrollHeight;
+      });
+    }
+  }
   await page.evaluate(() => {
     const ends = [...document.querySelectorAll<HTMLElement>('.guide-row .guide-programme:last-child')];
     const last = ends.reduce((best, end) => (parseFloat(end.style.left) > parseFloat(best.style.left) ? end : best));
