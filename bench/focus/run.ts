@@ -58,11 +58,18 @@ async function open(page: Page, keys: Record<string, string>, ready: string): Pr
 
 /**
  * Instruments the engine: every move is timed; with `fixedNeighbour` a move only focuses the
- * control `step` places further in the list of `selector` (the baseline).
+ * control `step` places further in the list of `selector` (the baseline). The focus starts on the
+ * first of them, or on the first control matching `start`.
  */
-async function instrument(page: Page, selector: string, mode: 'engine' | 'fixed', step: number): Promise<void> {
+async function instrument(
+  page: Page,
+  selector: string,
+  mode: 'engine' | 'fixed',
+  step: number,
+  start: string = selector,
+): Promise<void> {
   await page.evaluate(
-    (wanted, how, stride) => {
+    (wanted, how, stride, from) => {
       interface Engine {
         current: HTMLElement | null;
         runMove(direction: string): void;
@@ -94,13 +101,14 @@ async function instrument(page: Page, selector: string, mode: 'engine' | 'fixed'
         }
         record.benchTimes.push(performance.now() - started);
       };
-      const first = document.querySelector<HTMLElement>(wanted)!;
+      const first = document.querySelector<HTMLElement>(from)!;
       first.scrollIntoView({ block: 'start' });
       engine.focusRequest(first);
     },
     selector,
     mode,
     step,
+    start,
   );
 }
 
@@ -211,6 +219,40 @@ try {
   await instrument(page, '.guide-programme', 'fixed', 1);
   const rightFixed = await hold(page, 'ArrowRight', 'guide-right-fixed');
   console.log(line('guide Right along programmes', right, rightFixed));
+  // A Right hold that starts where nothing lies to the right: on the programme that starts last
+  // among those that end the rows (told by its inline style, so no row is laid out), its row
+  // at the top. Its first search reaches every row out of view. The page is opened afresh, as
+  // after a section change, so no row out of view was measured before, and scrolled down for
+  // 160 rows, as after a while of reading the guide.
+  await open(page, { nav_section: 'live', iptv_view: 'table' }, '.guide-row');
+  for (let rows = 40; rows <= 160; rows += 40) {
+    await page.waitForFunction(
+      (count) => document.querySelectorAll('.guide-row[data-filled]').length >= count,
+      {},
+      rows,
+    );
+    if (rows < 160) {
+      await page.evaluate(() => {
+        const area = document.querySelector('.guide-area')!;
+        area.scrollTop = area.scrollHeight;
+      });
+    }
+  }
+  await page.evaluate(() => {
+    const ends = [...document.querySelectorAll<HTMLElement>('.guide-row .guide-programme:last-child')];
+    const last = ends.reduce((best, end) => (parseFloat(end.style.left) > parseFloat(best.style.left) ? end : best));
+    last.dataset.benchStart = '';
+  });
+  const rowsEnd = '[data-bench-start]';
+  // The page settles from the focusing first.
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 300));
+  await instrument(page, '.guide-programme', 'engine', 1, rowsEnd);
+  await settle();
+  const fromEnd = await hold(page, 'ArrowRight', 'guide-right-row-end-engine');
+  await instrument(page, '.guide-programme', 'fixed', 1, rowsEnd);
+  await settle();
+  const fromEndFixed = await hold(page, 'ArrowRight', 'guide-right-row-end-fixed');
+  console.log(line('guide Right from the end of the rows', fromEnd, fromEndFixed));
 } finally {
   await app.kill();
   await provider.close();

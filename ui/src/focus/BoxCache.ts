@@ -189,10 +189,10 @@ export class BoxCache {
     return members;
   }
 
-  /** Forgets what is known of the controls inside `region`, which are about to be collected again. */
-  forgetInside(region: Element): void {
-    for (const element of [...this.deferred.keys()]) if (region.contains(element)) this.forget(element);
-    for (const element of [...this.rejected]) if (region.contains(element)) this.rejected.delete(element);
+  /** Forgets what is known of the controls `inside` regions about to be collected again. */
+  forgetInside(inside: (element: Element) => boolean): void {
+    for (const element of [...this.deferred.keys()]) if (inside(element)) this.forget(element);
+    for (const element of [...this.rejected]) if (inside(element)) this.rejected.delete(element);
   }
 
   private forget(element: Element): void {
@@ -238,6 +238,56 @@ export class BoxCache {
     return null;
   }
 
+  /**
+   * Whether every control of `list` kept as measured, and every group's box, is where the page
+   * has it now, but for those `inside` the regions about to be collected again: after elements were
+   * added or removed in `changed` (parents) where no element around them both contains its
+   * layout and kept its box, nothing else moved. A control inside an element that contains its
+   * layout, and no such change, is checked by that element's box: nothing else inside it changed
+   * but in those regions or in elements that contain their layout and kept their boxes (any other
+   * change drops the cache).
+   */
+  stillPlaced(list: readonly Element[], inside: (element: Element) => boolean, changed: readonly Node[]): boolean {
+    const checked = new Map<Element, boolean>();
+    // Scroll offsets read once for all of them.
+    const shifts = new Map<Scroller, { x: number; y: number }>();
+    const untouched = new Map<Element, boolean>();
+    const vouches = (boundary: Element): boolean => {
+      let known = untouched.get(boundary);
+      if (known === undefined) {
+        known = !changed.some((parent) => boundary.contains(parent));
+        untouched.set(boundary, known);
+      }
+      return known;
+    };
+    const placed = (element: Element, measured: Measured): boolean => {
+      let known = checked.get(element);
+      if (known === undefined) {
+        const [expected] = this.shifted([measured], shifts);
+        known = element.isConnected && sameBox(expected!, element.getBoundingClientRect());
+        checked.set(element, known);
+      }
+      return known;
+    };
+    for (const element of list) {
+      if (!element.isConnected || inside(element)) continue;
+      const root = this.deferred.get(element as HTMLElement);
+      if (root) {
+        const bound = this.bounds.get(root);
+        if (bound && !placed(root, bound)) return false;
+        continue;
+      }
+      const measured = this.measured.get(element);
+      if (!measured) continue;
+      let boundary: Element | null = element;
+      while (boundary && !this.boundaries.has(boundary)) boundary = boundary.parentElement;
+      const still =
+        boundary && vouches(boundary) ? placed(boundary, this.boundaries.get(boundary)!) : placed(element, measured);
+      if (!still) return false;
+    }
+    return true;
+  }
+
   /** Records an element that contains its layout, and its siblings that do too. */
   private recordBoundary(element: Element, outer: readonly Scroller[]): void {
     if (this.boundaries.has(element)) return;
@@ -264,9 +314,14 @@ export class BoxCache {
     });
   }
 
-  /** Measured boxes moved by their scrollers' offsets now (null stays null). */
-  private shifted(list: ReadonlyArray<Measured | null | undefined>): Array<Box | null> {
-    const shifts = new Map<Scroller, { x: number; y: number }>();
+  /**
+   * Measured boxes moved by their scrollers' offsets now (null stays null); `shifts` keeps the
+   * offsets read, for callers that ask box by box.
+   */
+  private shifted(
+    list: ReadonlyArray<Measured | null | undefined>,
+    shifts = new Map<Scroller, { x: number; y: number }>(),
+  ): Array<Box | null> {
     const shiftOf = (scroller: Scroller) => {
       let shift = shifts.get(scroller);
       if (!shift) {

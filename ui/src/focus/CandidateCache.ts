@@ -2,7 +2,8 @@
 // page stays as it was: collecting candidates reads the style and box of every focus stop, which
 // over hundreds of cards costs more than a frame's budget. Page thread only.
 import { BoxCache } from './BoxCache';
-import { collectCandidates, collectStop, farContentFinder, floatingLayers, isCandidate, stopsIn } from './candidates';
+import { insideAny, outermostOf, recollect } from './recollect';
+import { collectCandidates, collectStop, farContentFinder, floatingLayers, isCandidate } from './candidates';
 import { NEVER_SELECTOR, SIDEBAR_SELECTOR, STOP_SELECTOR, TOPBAR_SELECTOR, zoneOf, type Zone } from './conventions';
 import { lowestScore, nearestScored, type Anchor, type Box, type Direction } from './geometry';
 
@@ -18,6 +19,12 @@ export const REFRESH_STEP_MS = 8;
  */
 /** Attributes that panel selectors name (besides classes and `hidden`). */
 export const MATCHED_ATTRIBUTES = ['data-focus-trap', 'data-modal'];
+
+/**
+ * A move's searches measure far groups for about this long at most (past the first group); a
+ * search stopped there answers nothing the caller may use (see searchCut).
+ */
+export const SEARCH_BUDGET_MS = 8;
 
 /** Slack for rounding when a group's lowest score is held against the best one found. */
 const SCORE_SLACK = 0.01;
@@ -64,9 +71,21 @@ function zonesOf(list: readonly Element[]): Map<Element, Zone> {
   );
 }
 
-/** Elements added or removed since the list was taken: the parents whose children changed. */
+/** Elements added or removed since the list was taken. */
 interface Pending {
+  /** The parents whose children changed. */
   parents: Set<Node>;
+  /** The nodes added, by parent. */
+  added: Map<Node, Node[]>;
+  /** Whether a style sheet came or went: any control may look different without moving. */
+  sheets: boolean;
+}
+
+/** Whether a node added or removed is or holds a style sheet. */
+function holdsSheet(node: Node): boolean {
+  if (!(node instanceof Element)) return false;
+  const sheet = 'style, link[rel~="stylesheet"]';
+  return node.matches(sheet) || node.querySelector(sheet) !== null;
 }
 
 /** A list being collected afresh in steps while the kept one serves a held key. */
@@ -90,13 +109,16 @@ interface Refresh {
  * most 500 ms, and while nothing on the page changed: a control hidden, shown, enabled or
  * disabled; a class or inline style changed; the window resized. Elements added or removed
  * inside an element that contains its layout and kept its box change only the candidates inside
- * it, which are collected again; elsewhere they renew the whole list. Scrolling keeps them: the
- * boxes follow their scrollers. Under a held key (the list asked for within the last 500 ms) an
- * old list serves on while a fresh one is collected in steps between frames, for at most another
- * 500 ms. Controls inside far rows that lay out their content only near the view stay in the list
- * unmeasured, in groups bounded by their row's box, until a search could pick one of them; callers
- * read boxes through `nearest`, `boxesWhere` or, after `resolved`, `boxes`. Also the elements
- * matching a selector, kept while no element, class or attribute that a selector may name changed.
+ * it, which are collected again; elsewhere only the added elements are collected, when every
+ * other candidate is still where it was measured, and the whole list is renewed when one moved.
+ * Scrolling keeps them: the boxes follow their scrollers. Under a held key (the list asked for
+ * within the last 500 ms) an old list serves on while a fresh one is collected in steps between
+ * frames, for at most another 500 ms. Controls inside far rows that lay out their content only
+ * near the view stay in the list unmeasured, in groups bounded by their row's box, until a search
+ * could pick one of them (a search that would measure them past a move's budget is cut short, see
+ * searchCut); callers read boxes through `nearest`, `boxesWhere` or, after `resolved`, `boxes`.
+ * Also the elements matching a selector, kept while no element, class or attribute that a
+ * selector may name changed.
  */
 export class CandidateCache {
   private list: HTMLElement[] | null = null;
@@ -114,6 +136,9 @@ export class CandidateCache {
     list: null,
     byZone: new Map(),
   };
+  private searchesStartedMs = 0;
+  private searchBudgetMs = Infinity;
+  private cut = false;
   private readonly observer: MutationObserver;
   private readonly onResize = () => this.drop();
 
@@ -148,8 +173,14 @@ export class CandidateCache {
       if (record.type === 'childList') {
         shown = true;
         if (this.list) {
-          this.pending ??= { parents: new Set() };
-          this.pending.parents.add(record.target);
+          const pending = (this.pending ??= { parents: new Set(), added: new Map(), sheets: false });
+          pending.parents.add(record.target);
+          if (record.addedNodes.length > 0) {
+            const added = pending.added.get(record.target) ?? [];
+            added.push(...record.addedNodes);
+            pending.added.set(record.target, added);
+          }
+          pending.sheets ||= [...record.addedNodes, ...record.removedNodes].some(holdsSheet);
         }
       } else if (record.attributeName === 'hidden' || record.attributeName === 'disabled') {
         shown = true;
@@ -200,15 +231,17 @@ export class CandidateCache {
     const nowMs = this.now();
     const held = nowMs - this.lastAskedMs <= CACHE_LIFETIME_MS;
     this.lastAskedMs = nowMs;
-    if (this.list && this.scope === scope && this.pending) this.patch(scope);
-    else if (this.list && this.scope !== scope) this.drop();
-    if (this.list && nowMs - this.takenAtMs > CACHE_LIFETIME_MS) {
-      const refresh = this.refresh;
-      if (refresh?.done && refresh.scope === scope) this.adopt(refresh);
-      // A held key keeps an old list while the fresh one is collected, unless changes to the page
-      // kept interrupting the collecting for another lifetime.
-      else if (held && nowMs - this.takenAtMs <= 2 * CACHE_LIFETIME_MS) this.startRefresh(scope, nowMs);
-      else this.drop();
+    const ageMs = nowMs - this.takenAtMs;
+    const refresh = this.refresh;
+    const adoptable = refresh !== null && refresh.done && refresh.scope === scope;
+    // A held key keeps an old list while the fresh one is collected, unless changes to the page
+    // kept interrupting the collecting for another lifetime. A list that goes is not patched first.
+    const kept = ageMs <= CACHE_LIFETIME_MS || adoptable || (held && ageMs <= 2 * CACHE_LIFETIME_MS);
+    if (this.list && (this.scope !== scope || !kept)) this.drop();
+    if (this.list && this.pending) this.patch(scope);
+    if (this.list && ageMs > CACHE_LIFETIME_MS) {
+      if (adoptable && this.refresh === refresh) this.adopt(refresh);
+      else this.startRefresh(scope, nowMs);
     }
     if (this.list) return this.list;
     this.boxCache.clear();
@@ -226,31 +259,41 @@ export class CandidateCache {
   }
 
   /**
-   * Brings the list up to date after elements were added or removed: when every change lies
-   * inside an element that contains its layout and kept its box, only the candidates inside those
-   * are collected again; otherwise the list is dropped.
+   * Brings the list up to date after elements were added or removed: a change inside an element
+   * that contains its layout and kept its box has only the candidates inside that element
+   * collected again. Elsewhere (a page of rows appended to a list, say) only the added elements
+   * are collected, provided every kept candidate and group is still where it was measured;
+   * otherwise the list is dropped.
    */
   private patch(scope: Element): void {
     const list = this.list!;
-    const parents = this.pending!.parents;
+    const { parents, added, sheets } = this.pending!;
     this.pending = null;
     this.boxCache.newPass();
     const regions: Element[] = [];
-    if (!scope.isConnected || floatingLayers().length > 0) {
+    if (!scope.isConnected || sheets || floatingLayers().length > 0) {
       this.drop();
       return;
     }
+    const unbounded: Node[] = [];
     for (const parent of parents) {
       // Inside a removed subtree: its candidates go with it.
       if (!parent.isConnected) continue;
-      const region = this.boxCache.unchangedBoundaryOf(parent);
-      if (!region || !scope.contains(region) || region === scope) {
-        this.drop();
-        return;
-      }
-      if (!regions.some((known) => known.contains(region))) regions.push(region);
+      const boundary = this.boxCache.unchangedBoundaryOf(parent);
+      const inside = boundary !== null && scope.contains(boundary) && boundary !== scope;
+      if (!inside) unbounded.push(parent);
+      const found = inside
+        ? [boundary]
+        : (added.get(parent) ?? []).filter(
+            (node): node is Element => node instanceof Element && node !== scope && scope.contains(node),
+          );
+      regions.push(...found);
     }
-    const outermost = regions.filter((region) => !regions.some((other) => other !== region && other.contains(region)));
+    if (unbounded.length > 0 && !this.boxCache.stillPlaced(list, insideAny(regions), unbounded)) {
+      this.drop();
+      return;
+    }
+    const outermost = outermostOf(regions);
     this.list = recollect(scope, list, outermost, this.boxCache, (fresh) => {
       for (const [element, zone] of zonesOf(fresh)) this.zones.set(element, zone);
     });
@@ -346,9 +389,7 @@ export class CandidateCache {
     if (refresh.regions.length > 0) {
       refresh.boxes.newPass();
       const regions = refresh.regions.filter((region) => region.isConnected);
-      const outermost = regions.filter(
-        (region) => !regions.some((other) => other !== region && other.contains(region)),
-      );
+      const outermost = outermostOf(regions);
       list = recollect(refresh.scope, list, outermost, refresh.boxes);
     }
     this.take(refresh.scope, list, refresh.startedMs);
@@ -403,6 +444,25 @@ export class CandidateCache {
   }
 
   /**
+   * Starts the searches of one move: from now on `nearest` measures far groups for at most
+   * `budgetMs` (Infinity: as many as it needs), one group at least each search.
+   */
+  startSearches(budgetMs: number): void {
+    this.searchesStartedMs = this.now();
+    this.searchBudgetMs = budgetMs;
+    this.cut = false;
+  }
+
+  /**
+   * Whether a search since startSearches stopped with groups left unmeasured that could hold a
+   * nearer candidate: its answer may be wrong, and the move must be run again. The groups it
+   * measured stay measured, so a search run again goes further.
+   */
+  get searchCut(): boolean {
+    return this.cut;
+  }
+
+  /**
    * Index in `list` of the nearest candidate in `direction` from `from`, as geometry's nearest
    * over their boxes (`live` ones read from the page). A group of deferred controls is measured
    * only while its box lets one of them score as well as the best found.
@@ -425,10 +485,15 @@ export class CandidateCache {
     let found = nearestScored(from, this.boxCache.boxes(list, live), direction, anchor);
     let layers: DOMRect[] | null = null;
     let indexOf: Map<Element, number> | null = null;
+    let measuredGroups = 0;
     // A group that could tie is measured too: equal scores go to the earlier control.
     for (const group of waiting) {
       if (group.lowest > found.score + SCORE_SLACK) break;
       if (!this.boxCache.isGroup(group.root)) continue;
+      if (measuredGroups++ > 0 && this.now() - this.searchesStartedMs >= this.searchBudgetMs) {
+        this.cut = true;
+        break;
+      }
       layers ??= floatingLayers();
       const measured = this.measureGroup(group.root, layers);
       if (!measured) {
@@ -486,45 +551,4 @@ export class CandidateCache {
     this.observer.disconnect();
     window.removeEventListener('resize', this.onResize);
   }
-}
-
-/**
- * `list` with the candidates inside `regions` (none inside another) collected again, in page
- * order; `fresh` hears of each region's new candidates.
- */
-function recollect(
-  scope: Element,
-  list: readonly HTMLElement[],
-  regions: readonly Element[],
-  boxes: BoxCache,
-  fresh: (found: HTMLElement[]) => void = () => undefined,
-): HTMLElement[] {
-  let kept = list.filter(
-    (element) => element.isConnected && scope.contains(element) && !regions.some((region) => region.contains(element)),
-  );
-  // Only called while no floating layer covers anything.
-  const layers: DOMRect[] = [];
-  const farAround = farContentFinder(boxes);
-  for (const region of regions) {
-    boxes.forgetInside(region);
-    const found = stopsIn(region).filter((element) => collectStop(element, layers, boxes, farAround));
-    if (found.length === 0) continue;
-    fresh(found);
-    const at = firstAfter(kept, region);
-    kept = [...kept.slice(0, at), ...found, ...kept.slice(at)];
-  }
-  return kept;
-}
-
-/** The index of the first element of `list` (in page order) that comes after `region`'s whole subtree. */
-function firstAfter(list: readonly Element[], region: Element): number {
-  let low = 0;
-  let high = list.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    const relation = region.compareDocumentPosition(list[middle]!);
-    if (relation & Node.DOCUMENT_POSITION_FOLLOWING && !(relation & Node.DOCUMENT_POSITION_CONTAINED_BY)) high = middle;
-    else low = middle + 1;
-  }
-  return low;
 }

@@ -2,7 +2,7 @@
 // OK activates it, OK held 550 ms gives the second action, Back steps out of panels, the Menu key
 // opens the features menu. Dormant on a desktop until the first arrow key; on for good after.
 // Runs on the page's thread and listens to keys before the screen does (window, capture phase).
-import { CandidateCache } from './CandidateCache';
+import { CandidateCache, SEARCH_BUDGET_MS } from './CandidateCache';
 import { findScope, isDisplayed } from './candidates';
 import {
   CARD_SELECTOR,
@@ -31,15 +31,16 @@ import {
   type Direction,
 } from './geometry';
 import { backAction } from './back';
+import { pageClock, type FrameClock } from './frameClock';
+import { ARROWS, BACK_KEYS, MENU_KEYS, PLAY_KEYS, PLAY_KEY_CODES } from './keys';
 import { callHook, pageHooks } from './hooks';
 import { Glow, HintBar, isAndroid, isTelevision } from './marks';
 
 export const HOLD_MS = 550;
 export const MENU_REPEAT_MS = 300;
 export const TV_START_FOCUS_MS = 600;
-/** Frame stand-in when the page draws no frames (hidden window). */
-const FALLBACK_FRAME_MS = 16;
-
+/** A move whose search was cut short is run again in later frames for at most this long, then searches it all. */
+const CUT_MOVES_MS = 1000;
 export const FOCUS_CLASS = 'tv-focus';
 export const REORDER_CLASS = 'tv-reorder';
 export const POSTER_FOCUS_CLASS = 'tv-grow';
@@ -48,40 +49,7 @@ export const MODE_CLASS = 'tv-mode';
 export const POINTER_HIDDEN_CLASS = 'tv-pointer-hidden';
 export const DEVICE_CLASS = 'tv-device';
 export { EXPANDED_CLASS };
-
-const ARROWS: Record<string, Direction> = {
-  ArrowLeft: 'left',
-  ArrowRight: 'right',
-  ArrowUp: 'up',
-  ArrowDown: 'down',
-  Left: 'left',
-  Right: 'right',
-  Up: 'up',
-  Down: 'down',
-};
-const PLAY_KEYS = new Set(['MediaPlayPause', 'MediaPlay', 'MediaPause', 'Play']);
-const PLAY_KEY_CODES = new Set([179, 415]);
-const MENU_KEYS = new Set(['ContextMenu', 'Menu']);
-/** Back on a keyboard: Backspace outside text fields; the browser's own Back keys. */
-const BACK_KEYS = new Set(['Backspace', 'BrowserBack', 'GoBack']);
-
-/** Time and frames, replaceable in tests. */
-export interface FrameClock {
-  frame(callback: () => void): void;
-  setTimer(callback: () => void, delayMs: number): unknown;
-  clearTimer(timer: unknown): void;
-  now(): number;
-}
-
-export const pageClock: FrameClock = {
-  frame: (callback) => {
-    if (document.hidden || typeof requestAnimationFrame !== 'function') setTimeout(callback, FALLBACK_FRAME_MS);
-    else requestAnimationFrame(() => callback());
-  },
-  setTimer: (callback, delayMs) => setTimeout(callback, delayMs),
-  clearTimer: (timer) => clearTimeout(timer as ReturnType<typeof setTimeout>),
-  now: () => performance.now(),
-};
+export type { FrameClock };
 
 export interface EngineOptions {
   clock?: FrameClock;
@@ -115,6 +83,8 @@ export class FocusEngine {
   private currentScope: Element | null = null;
   private readonly history: HTMLElement[] = [];
   private lostCheckPending = false;
+  /** When the first move still waiting for its search to measure far rows was cut short, or null. */
+  private cutSinceMs: number | null = null;
   private followPending = false;
   readonly television: boolean;
   private readonly clock: FrameClock;
@@ -211,7 +181,7 @@ export class FocusEngine {
       this.turnOn();
       this.consume(event);
       this.schedule(direction);
-      this.prepare();
+      this.prepare(direction);
       return;
     }
     if (event.key === 'Enter') {
@@ -296,10 +266,13 @@ export class FocusEngine {
    * Has the candidate list collected as the key goes down, when it is not kept: the move runs in
    * the next frame, and collecting hundreds of controls there made that frame a long task (a held
    * key's first press, or the first after the page changed). The frame's move takes the list as
-   * it then is: changes made in between still patch or renew it.
+   * it then is: changes made in between still patch or renew it. Left and Right have the far rows
+   * measured between frames from here on (see CandidateCache.measureFarSoon).
    */
-  private prepare(): void {
-    if (this.reorderId === null) this.cache.candidates(this.findScope());
+  private prepare(direction: Direction): void {
+    if (this.reorderId !== null) return;
+    this.cache.candidates(this.findScope());
+    if (!isVertical(direction)) this.cache.measureFarSoon();
   }
 
   runMove(direction: Direction): void {
@@ -314,16 +287,35 @@ export class FocusEngine {
     return control !== null && control.isConnected && isDisplayed(control);
   }
 
-  /** One arrow press. */
+  /**
+   * One arrow press. A search that would measure far rows for longer than a frame allows is cut
+   * short and the press runs again in the next frame, from the same control, with those rows
+   * measured meanwhile: the same target, a few frames later, and no frame held up.
+   */
   move(direction: Direction): void {
+    const nowMs = this.clock.now();
+    const cutTooLong = this.cutSinceMs !== null && nowMs - this.cutSinceMs > CUT_MOVES_MS;
+    this.cache.startSearches(cutTooLong ? Infinity : SEARCH_BUDGET_MS);
+    const target = this.search(direction);
+    if (this.cache.searchCut) {
+      this.cutSinceMs ??= nowMs;
+      this.schedule(direction);
+      return;
+    }
+    this.cutSinceMs = null;
+    if (target) this.focusControl(target);
+  }
+
+  /** The target of a press, or null; a rehoming focuses its own. */
+  private search(direction: Direction): HTMLElement | null {
     const scope = this.findScope();
     const candidates = this.cache.candidates(scope);
-    if (candidates.length === 0) return;
+    if (candidates.length === 0) return null;
     if (!isVertical(direction)) this.cache.measureFarSoon();
     const current = this.current;
     if (!current || !scope.contains(current) || !this.usable(current)) {
       this.rehome(scope, candidates);
-      return;
+      return null;
     }
     this.currentScope = scope;
     const currentBox = boxOf(current);
@@ -351,7 +343,7 @@ export class FocusEngine {
       const main = rest.filter((candidate) => this.cache.zone(candidate) === 'main');
       target = this.pick(currentBox, main, direction) ?? this.pick(currentBox, rest, direction);
     } else target = this.pick(currentBox, rest, direction);
-    if (target) this.focusControl(target);
+    return target;
   }
 
   /**

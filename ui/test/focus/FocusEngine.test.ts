@@ -436,6 +436,28 @@ describe('kept candidate boxes', () => {
     expect(focused()).toBe('p3');
   });
 
+  it('cards appended where nothing contains the layout are found, and an append that moved the earlier cards renews their boxes', async () => {
+    const grid = document.querySelector<HTMLElement>('.grid')!;
+    const card = (id: string, rect: Rect) => element('div', id, rect, grid, 'card');
+    engine.focusRequest('card-00');
+    await press('ArrowRight');
+    expect(focused()).toBe('card-01');
+    // A page of cards appended below the others.
+    for (let column = 0; column < 3; column++) card(`new-${column}`, [250 + column * 120, 420, 100, 150]);
+    await press('ArrowDown');
+    await press('ArrowDown');
+    expect(focused()).toBe('new-1');
+    engine.focusRequest('card-01');
+    // The next card appended narrows the grid to two columns (a scroll bar showed): the kept
+    // boxes would put card-11 below card-01.
+    const cards = [...grid.children];
+    card('late', [0, 0, 100, 150]);
+    for (const [index, each] of [...cards, grid.lastElementChild!].entries())
+      place(each, [250 + (index % 2) * 120, 100 + Math.floor(index / 2) * 160, 100, 150]);
+    await press('ArrowDown');
+    expect(focused()).toBe('card-10');
+  });
+
   it('under a held key an old list serves past its lifetime while a fresh one is collected between frames', async () => {
     const late = document.getElementById('card-02')!;
     place(late, [0, 0, 0, 0]);
@@ -627,6 +649,46 @@ describe('rows that lay their content out only near the view', () => {
       ).toEqual([passed, target]);
     } finally {
       restore();
+    }
+  });
+
+  it('a search at the end of a row that would measure far rows past a frame is cut short, and the press lands frames later where measuring them all would', async () => {
+    // One programme a row, but a second one in far rows 14 and 15: from the end of row 1, Right
+    // has nothing in view and reaches row 14; a move made twice would go on to row 15.
+    const rows = document.createElement('div');
+    document.body.append(rows);
+    for (let index = 0; index < 18; index++) {
+      const top = 300 + index * 60;
+      const row = document.createElement('div');
+      row.style.setProperty('content-visibility', 'auto');
+      place(row, [0, top, 2600, 56]);
+      rows.append(row);
+      element('button', `p-${index}-0`, [460, top + 4, 796, 48], row);
+      if (index === 14) element('button', 'p-14-1', [1300, top + 4, 296, 48], row);
+      if (index === 15) element('button', 'p-15-1', [1900, top + 4, 296, 48], row);
+    }
+    // Each far programme takes 3 ms to lay out and measure.
+    const placed = HTMLElement.prototype.getBoundingClientRect;
+    HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+      if (/^p-(9|1\d)-/.test(this.id)) clock.time += 3;
+      return placed.call(this);
+    };
+    try {
+      engine.focusRequest('p-1-0');
+      key('keydown', 'ArrowRight');
+      key('keyup', 'ArrowRight');
+      clock.nextFrame();
+      expect(focused()).toBe('p-1-0');
+      let frames = 1;
+      for (; frames < 20 && focused() === 'p-1-0'; frames++) clock.nextFrame();
+      expect(focused()).toBe('p-14-1');
+      expect(frames).toBeGreaterThan(2);
+      for (let more = 0; more < 5; more++) clock.nextFrame();
+      clock.advance(0);
+      clock.nextFrame();
+      expect(focused()).toBe('p-14-1');
+    } finally {
+      HTMLElement.prototype.getBoundingClientRect = placed;
     }
   });
 
