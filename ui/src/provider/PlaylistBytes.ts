@@ -102,6 +102,18 @@ export class PlaylistBytes {
     return true;
   }
 
+  /**
+   * True when the `length` bytes at `first` equal those at `second`. Compared from the end:
+   * repeated values (address heads, group names) most often differ near their end.
+   */
+  sameBytes(first: number, second: number, length: number): boolean {
+    const bytes = this.bytes;
+    for (let offset = length - 1; offset >= 0; offset--) {
+      if (bytes[first + offset] !== bytes[second + offset]) return false;
+    }
+    return true;
+  }
+
   /** The first position of the ASCII `byte` in `[start, end)`, or `end` when it has none. */
   find(byte: number, start: number, end: number): number {
     const bytes = this.bytes;

@@ -74,13 +74,7 @@ export class TextInterner {
 
   private sameBytes(index: number, start: number, end: number): boolean {
     const length = end - start;
-    if (this.lengths[index] !== length) return false;
-    const bytes = this.source.bytes;
-    const from = this.starts[index]!;
-    for (let offset = 0; offset < length; offset++) {
-      if (bytes[from + offset] !== bytes[start + offset]) return false;
-    }
-    return true;
+    return this.lengths[index] === length && this.source.sameBytes(this.starts[index]!, start, length);
   }
 }
 
@@ -141,7 +135,7 @@ export class SharedHeads {
     const slash = source.findLast(SLASH, start, end);
     const headLength = slash + 1 - start;
     if (slash < 0 || headLength < SHORTEST_SHARED_HEAD) return source.text(start, end);
-    if (headLength !== this.headLength || !this.sameHead(start, headLength)) {
+    if (headLength !== this.headLength || !source.sameBytes(this.headStart, start, headLength)) {
       this.headStart = start;
       this.headLength = headLength;
       this.head = null;
@@ -149,16 +143,6 @@ export class SharedHeads {
     }
     this.head ??= source.text(start, slash + 1);
     return this.head + source.text(slash + 1, end);
-  }
-
-  private sameHead(start: number, length: number): boolean {
-    const bytes = this.source.bytes;
-    const from = this.headStart;
-    // Heads differ most often near their end (the user, a path), so compare from there.
-    for (let offset = length - 1; offset >= 0; offset--) {
-      if (bytes[from + offset] !== bytes[start + offset]) return false;
-    }
-    return true;
   }
 }
 
